@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# test.sh: sets everything up and runs every test: the core's unit tests (plain and under
+# AddressSanitizer/UndefinedBehaviorSanitizer), a bounded fuzz run of the reader, and the
+# Python tests on every CPython 3.11+ found on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/setup.sh
+export PATH="$root/.venv/bin:$PATH"
+
+echo "== core unit tests"
+cmake -S . -B build/ci -G Ninja -DTESVORI_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/ci -j "$jobs"
+ctest --test-dir build/ci -j "$jobs" --output-on-failure
+
+echo "== core unit tests under ASan and UBSan"
+cmake -S . -B build/ci-asan -G Ninja -DTESVORI_TESTS=ON -DTESVORI_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/ci-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/ci-asan -j "$jobs" --output-on-failure
+
+echo "== fuzzing"
+CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DTESVORI_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/ci-fuzz -j "$jobs"
+for target in build/ci-fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=tests/fuzz/corpus/${name#fuzz_}
+  [ -d "$corpus" ] || corpus=tests/fuzz/corpus/parse_netlist
+  work=$(mktemp -d)
+  cp -r "$corpus"/. "$work"/
+  echo "-- $name"
+  "$target" -max_total_time="${TESVORI_FUZZ_SECONDS:-45}" -print_final_stats=0 "$work" 2>&1 | tail -n 3
+  rm -rf "$work"
+done
+
+echo "== Python tests"
+pythons=()
+for v in "$(pyenv root 2>/dev/null || echo /nonexistent)"/versions/3.*; do
+  [ -x "$v/bin/python3" ] || continue
+  minor=$("$v/bin/python3" -c 'import sys; print(sys.version_info[1])')
+  [ "$minor" -ge 11 ] && pythons+=("$v/bin/python3")
+done
+[ ${#pythons[@]} -gt 0 ] || pythons=(python3)
+for py in "${pythons[@]}"; do
+  ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  venv=build/venv-$ver
+  echo "-- CPython $ver"
+  [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
+  "$venv/bin/python" -m pip install -q --upgrade pip
+  "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis
+  "$venv/bin/python" -m pip install -q --no-build-isolation .
+  (cd tests/python && "$root/$venv/bin/python" -m pytest -q -p no:cacheprovider)
+done

@@ -1,0 +1,23 @@
+// word_cells.h: the entry points of the word-level cell kinds ($add ... $shr, $dff,
+// $aldff, $adffe) for the evaluation pass, the design's reset and construction.
+#pragma once
+
+#include <cstddef>
+
+#include "core/cell/eval_context.h"
+#include "core/cell/sim_cell.h"
+
+namespace tesvori {
+
+// Evaluates one cell of the Word family (its kind selects the rule). Cells marked
+// `checked` fail with InternalFailure at the first out-of-range net they reach.
+void eval_word_cell(SimCell& cell, EvalContext& ctx);
+
+// Sets the edge memory of a word-level flip-flop as the design's reset does; other
+// word-level kinds are left alone.
+void reset_word_edge_memory(SimCell& cell);
+
+// True when every net that the cell can read or write lies below num_nets.
+bool word_cell_nets_in_range(const SimCell& cell, const CellPool& pool, size_t num_nets);
+
+}  // namespace tesvori

@@ -1,0 +1,128 @@
+// net_store.h: NetStore, the state of every net of the top module: value, stuck flag and
+// rise/fall counters, under the one write rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "core/internal_failure.h"
+#include "core/net_id.h"
+
+namespace tesvori {
+
+class NetStore {
+ public:
+  NetStore() = default;
+
+  // All nets 0, unstuck and uncounted, then nets 0 and 1 stuck at 0 and 1 (which fails
+  // with InternalFailure for fewer than two nets). Gives nothing when the arrays cannot
+  // be allocated, so that an absurd net number becomes a clean error, never a crash.
+  static std::optional<NetStore> create(size_t num_nets);
+
+  size_t num_nets() const { return num_nets_; }
+  bool in_range(NetId net) const { return net < num_nets_; }
+
+  // Unchecked accessors for the evaluation pass, whose cells were range-checked once
+  // after construction. Everything else uses the checked forms below.
+  Bit value(NetId net) const { return state_[net] & kValueBit; }
+  bool is_stuck(NetId net) const { return (state_[net] & kStuckBit) != 0; }
+
+  // The write rule: a stuck net is not written, an unchanged value is not written;
+  // otherwise the rise (1) or fall (0) counter grows by one, the value is stored and the
+  // store's changed flag is set. One load and one compare on the common no-change path.
+  void write(NetId net, Bit v) {
+    uint8_t s = state_[net];
+    if ((s ^ v) != 1) return;  // 1 exactly when not stuck and different
+    note_first_write(net, s);
+    (v ? rising_ : falling_)[net] += 1;
+    state_[net] = v;
+    changed_ = true;
+  }
+
+  // The value the net had when the current evaluation pass began. Flip-flops sample
+  // their edge inputs this way so that the order of flip-flops within a pass cannot
+  // matter (a flip-flop listed after the one feeding it still sees the old value).
+  Bit value_at_pass_start(NetId net) const {
+    uint32_t t = first_write_[net];
+    return (t >> 1) == epoch_ ? static_cast<Bit>(t & 1) : value(net);
+  }
+
+  // Starts a new evaluation pass for value_at_pass_start.
+  void begin_pass() {
+    if (++epoch_ == kEpochLimit) {
+      // Stale stamps could alias the restarted epoch; forget them all.
+      for (size_t i = 0; i < num_nets_; ++i) first_write_[i] = 0;
+      epoch_ = 1;
+    }
+  }
+
+  Bit get_net(NetId net) const {
+    check(net);
+    return value(net);
+  }
+  void set_net(NetId net, Bit v) {
+    check(net);
+    write(net, v);
+  }
+  // Sticking is no write: not counted, changed flag untouched.
+  void stick_net(NetId net, Bit v) {
+    check(net);
+    state_[net] = static_cast<uint8_t>(kStuckBit | v);
+  }
+  void unstick_net(NetId net) {
+    check(net);
+    state_[net] &= kValueBit;
+  }
+  // Pairs up to the shorter list, each source read when its pair is written; each
+  // source is range-checked before its target.
+  void drive_nets_from(std::span<const NetId> sources, std::span<const NetId> targets) {
+    size_t n = sources.size() < targets.size() ? sources.size() : targets.size();
+    for (size_t i = 0; i < n; ++i) {
+      Bit v = get_net(sources[i]);
+      set_net(targets[i], v);
+    }
+  }
+
+  // Zero every value, stuck flag and counter, then stick the constant nets again.
+  void clear_nets();
+
+  uint64_t rising_count(NetId net) const { check(net); return rising_[net]; }
+  uint64_t falling_count(NetId net) const { check(net); return falling_[net]; }
+  uint64_t total_count(NetId net) const { check(net); return rising_[net] + falling_[net]; }
+
+  bool changed() const { return changed_; }
+  void clear_changed() { changed_ = false; }
+
+ private:
+  static constexpr uint8_t kValueBit = 1;
+  static constexpr uint8_t kStuckBit = 2;
+  static constexpr uint32_t kEpochLimit = 1u << 31;
+
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+
+  void check(NetId net) const {
+    if (net >= num_nets_) index_out_of_range(net, num_nets_);
+  }
+  void note_first_write(NetId net, uint8_t old_state) {
+    if ((first_write_[net] >> 1) != epoch_) first_write_[net] = (epoch_ << 1) | (old_state & kValueBit);
+  }
+
+  size_t num_nets_ = 0;
+  // Per net: bit 0 the value, bit 1 the stuck flag, so the write rule needs one load.
+  std::unique_ptr<uint8_t[], FreeDeleter> state_;
+  std::unique_ptr<uint64_t[], FreeDeleter> rising_;
+  std::unique_ptr<uint64_t[], FreeDeleter> falling_;
+  // Per net: the pass epoch of its first change in that pass, shifted left by one, and
+  // its value before that change in bit 0.
+  std::unique_ptr<uint32_t[], FreeDeleter> first_write_;
+  uint32_t epoch_ = 1;
+  bool changed_ = false;
+};
+
+}  // namespace tesvori

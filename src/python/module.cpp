@@ -10,6 +10,10 @@ PyModuleDef tesvori_module = {
     "",
     -1,
     nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -1,0 +1,1248 @@
+// netlist_reader.cpp: the reader of Yosys JSON netlists: one pass over the bytes that
+// fills the records, with the fixed error texts and positions that users see.
+#include "core/netlist_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/debug_quote.h"
+#include "core/utf8.h"
+
+#define TESVORI_NOINLINE __attribute__((noinline, cold))
+#define TESVORI_INLINE inline __attribute__((always_inline))
+
+namespace tesvori {
+namespace {
+
+using uchar = unsigned char;
+
+// Every text the reader can fail with. "{}" holds the detail of the failure.
+enum class Msg : uint8_t {
+  EofWhileParsingList,
+  EofWhileParsingObject,
+  EofWhileParsingString,
+  EofWhileParsingValue,
+  ExpectedColon,
+  ExpectedListCommaOrEnd,
+  ExpectedObjectCommaOrEnd,
+  ExpectedIdent,
+  ExpectedValue,
+  ExpectedDoubleQuote,
+  InvalidEscape,
+  InvalidNumber,
+  NumberOutOfRange,
+  InvalidUnicodeCodePoint,
+  ControlCharacter,
+  KeyMustBeAString,
+  ExpectedNumericKey,
+  FloatKeyMustBeFinite,
+  LoneLeadingSurrogate,
+  TrailingComma,
+  TrailingCharacters,
+  UnexpectedEndOfHexEscape,
+  RecursionLimitExceeded,
+  InvalidType,
+  InvalidValue,
+  MissingField,
+  DuplicateField,
+  InvalidLength,
+  UnknownVariant,
+  NoAttributeVariant,
+  NoBitVariant,
+  Count,
+};
+
+// Users match on these texts; they never change.
+constexpr const char* kMessages[] = {
+    "EOF while parsing a list",
+    "EOF while parsing an object",
+    "EOF while parsing a string",
+    "EOF while parsing a value",
+    "expected `:`",
+    "expected `,` or `]`",
+    "expected `,` or `}`",
+    "expected ident",
+    "expected value",
+    "expected `\"`",  // never met in a netlist
+    "invalid escape",
+    "invalid number",
+    "number out of range",
+    "invalid unicode code point",
+    "control character (\\u0000-\\u001F) found while parsing a string",
+    "key must be a string",
+    "invalid value: expected key to be a number in quotes",  // never met in a netlist
+    "float key must be finite (got NaN or +/-inf)",          // never met in a netlist
+    "lone leading surrogate in hex escape",
+    "trailing comma",
+    "trailing characters",
+    "unexpected end of hex escape",
+    "recursion limit exceeded",
+    "invalid type: {}, expected {}",
+    "invalid value: {}, expected {}",
+    "missing field `{}`",
+    "duplicate field `{}`",
+    "invalid length {}, expected {}",
+    "unknown variant `{}`, expected {}",
+    "data did not match any variant of untagged enum AttributeVal",
+    "data did not match any variant of untagged enum BitVal",
+};
+static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == static_cast<size_t>(Msg::Count));
+
+// The expected-kind words of the integer fields.
+constexpr const char* kUnsignedWord = "usize";
+constexpr const char* kSignedWord = "i64";
+constexpr const char* kDirectionVariants = "one of `input`, `output`, `inout`";
+
+// A JSON number as the reader classifies it: integers from -2^63 to 2^64-1 (but "-0"),
+// and every other number as a double.
+struct Number {
+  enum class Kind : uint8_t { Unsigned, Signed, Float };
+  Kind kind = Kind::Unsigned;
+  uint64_t u = 0;
+  int64_t i = 0;
+  double f = 0;
+};
+
+// The value that an "invalid type" or "invalid value" text describes.
+struct Unexpected {
+  enum class Kind : uint8_t { Null, Bool, Unsigned, Signed, Float, String, Seq, Map };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  uint64_t u = 0;
+  int64_t i = 0;
+  double f = 0;
+  std::string_view text;
+
+  static Unexpected of(const Number& n) {
+    Unexpected e;
+    e.kind = n.kind == Number::Kind::Unsigned ? Kind::Unsigned
+             : n.kind == Number::Kind::Signed ? Kind::Signed
+                                              : Kind::Float;
+    e.u = n.u;
+    e.i = n.i;
+    e.f = n.f;
+    return e;
+  }
+};
+
+// What the "{}" of a message stand for.
+struct Detail {
+  Unexpected value;              // InvalidType, InvalidValue
+  const char* expected = "";     // InvalidType, InvalidValue, InvalidLength
+  std::string_view name;         // MissingField, DuplicateField, UnknownVariant
+  size_t count = 0;              // InvalidLength
+};
+
+// Shortest digits that read back as the same double; positional for decimal exponents
+// -5 to 15 (always a digit after the point), else d[.ddd]e±x.
+TESVORI_NOINLINE std::string float_text(double x) {
+  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
+  if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x < 0 ? "-inf" : "inf");
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  size_t e_at = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_at))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e_at + 1);
+  bool negative_exp = exp_text.front() == '-';
+  std::from_chars(exp_text.data() + 1, exp_text.data() + exp_text.size(), exponent);
+  if (negative_exp) exponent = -exponent;
+
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent >= 0) {
+      size_t int_len = static_cast<size_t>(exponent) + 1;
+      if (digits.size() <= int_len) {
+        out += digits;
+        out.append(int_len - digits.size(), '0');
+        out += ".0";
+      } else {
+        out.append(digits, 0, int_len);
+        out += '.';
+        out.append(digits, int_len, std::string::npos);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<size_t>(-exponent - 1), '0');
+      out += digits;
+    }
+    return out;
+  }
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += '.';
+    out.append(digits, 1, std::string::npos);
+  }
+  out += 'e';
+  out += negative_exp ? '-' : '+';
+  out += std::to_string(exponent < 0 ? -exponent : exponent);
+  return out;
+}
+
+TESVORI_NOINLINE std::string describe(const Unexpected& v) {
+  using K = Unexpected::Kind;
+  switch (v.kind) {
+    case K::Null: return "null";
+    case K::Bool: return v.boolean ? "boolean `true`" : "boolean `false`";
+    case K::Unsigned: return "integer `" + std::to_string(v.u) + "`";
+    case K::Signed: return "integer `" + std::to_string(v.i) + "`";
+    case K::Float: return "floating point `" + float_text(v.f) + "`";
+    case K::String: return "string " + debug_quoted(v.text);
+    case K::Seq: return "sequence";
+    case K::Map: return "map";
+  }
+  return {};
+}
+
+constexpr int kEof = -1;
+
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+struct ByteTables {
+  bool whitespace[256] = {};
+  bool plain_string[256] = {};  // bytes that a string copies as they are
+  int8_t hex[256] = {};
+  constexpr ByteTables() {
+    for (int c : {' ', '\t', '\n', '\r'}) whitespace[c] = true;
+    for (int c = 0; c < 256; ++c) {
+      plain_string[c] = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+      hex[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    }
+  }
+};
+constexpr ByteTables kBytes;
+
+// The first byte at or after p that is a quote, a backslash, a control byte or not ASCII.
+TESVORI_INLINE const uchar* scan_plain_string(const uchar* p, const uchar* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compare: bytes from 0x80 up count as negative, so as "below space" too.
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                               _mm_cmplt_epi8(v, space));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && kBytes.plain_string[*p]) ++p;
+  return p;
+}
+
+// A record's JSON shape: field names in declared order and which of them are required.
+struct Shape {
+  const char* name;         // "struct Cell", for "invalid type"
+  const char* length_text;  // "struct Cell with 6 elements", for "invalid length"
+  const std::string_view* fields;
+  int field_count;
+  uint32_t required;  // bit i: field i is required
+
+  int find(std::string_view key) const {
+    for (int i = 0; i < field_count; ++i)
+      if (fields[i] == key) return i;
+    return -1;
+  }
+};
+
+constexpr std::string_view kNetlistFields[] = {"creator", "modules"};
+constexpr std::string_view kModuleFields[] = {"attributes", "parameter_default_values", "ports",
+                                              "cells",      "memories",                 "netnames"};
+constexpr std::string_view kPortFields[] = {"direction", "bits", "offset", "upto", "signed"};
+constexpr std::string_view kCellFields[] = {"hide_name",       "type",       "parameters", "attributes",
+                                            "port_directions", "connections"};
+constexpr std::string_view kMemoryFields[] = {"hide_name", "attributes", "width", "size", "start_offset"};
+constexpr std::string_view kNetnameFields[] = {"hide_name", "bits", "offset", "upto", "signed", "attributes"};
+
+constexpr Shape kNetlistShape{"struct Netlist", "struct Netlist with 2 elements", kNetlistFields, 2, 0};
+constexpr Shape kModuleShape{"struct Module", "struct Module with 6 elements", kModuleFields, 6, 0};
+constexpr Shape kPortShape{"struct Port", "struct Port with 5 elements", kPortFields, 5, 0b11};
+constexpr Shape kCellShape{"struct Cell", "struct Cell with 6 elements", kCellFields, 6, 0b100010};
+constexpr Shape kMemoryShape{"struct Memory", "struct Memory with 5 elements", kMemoryFields, 5, 0b1100};
+constexpr Shape kNetnameShape{"struct Netname", "struct Netname with 6 elements", kNetnameFields, 6, 0b10};
+
+bool direction_named(std::string_view name, PortDirection& out) {
+  if (name == "input") out = PortDirection::Input;
+  else if (name == "output") out = PortDirection::Output;
+  else if (name == "inout") out = PortDirection::InOut;
+  else return false;
+  return true;
+}
+
+int const_bit_named(std::string_view name) {
+  if (name.size() != 1) return -1;
+  switch (name[0]) {
+    case '0': return static_cast<int>(ConstBit::Zero);
+    case '1': return static_cast<int>(ConstBit::One);
+    case 'x': return static_cast<int>(ConstBit::X);
+    case 'z': return static_cast<int>(ConstBit::Z);
+    default: return -1;
+  }
+}
+
+// Positions: every failure names the byte offset it reports. here() is where the reader
+// stands; past() is just past the byte it looks at (a refused byte); at_end() is the
+// input's length (the EOF texts).
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes)
+      : begin_(reinterpret_cast<const uchar*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()) {}
+
+  bool read(Netlist& netlist) {
+    if (!read_netlist(netlist)) return false;
+    if (skip_ws() != kEof) return fail(Msg::TrailingCharacters, past());
+    return true;
+  }
+
+  ReadError take_error() { return std::move(error_); }
+
+ private:
+  size_t here() const { return static_cast<size_t>(p_ - begin_); }
+  size_t past() const { return here() + 1; }
+  size_t at_end() const { return static_cast<size_t>(end_ - begin_); }
+
+  // A fault found after a whole value (a record, a classified value) reports where the
+  // reader stands once it has looked for the end of the enclosing object: past the
+  // whitespace, then past a directly following '}'.
+  size_t end_lookup_in_object() const {
+    const uchar* q = p_;
+    while (q < end_ && kBytes.whitespace[*q]) ++q;
+    if (q < end_ && *q == '}') ++q;
+    return static_cast<size_t>(q - begin_);
+  }
+  // The same inside an array: past a ']', or past a ',' and the whitespace after it.
+  size_t end_lookup_in_array() const {
+    const uchar* q = p_;
+    while (q < end_ && kBytes.whitespace[*q]) ++q;
+    if (q < end_ && *q == ']') {
+      ++q;
+    } else if (q < end_ && *q == ',') {
+      ++q;
+      while (q < end_ && kBytes.whitespace[*q]) ++q;
+    }
+    return static_cast<size_t>(q - begin_);
+  }
+
+  // The one place that makes a reader error.
+  TESVORI_NOINLINE bool fail(Msg msg, size_t pos, const Detail& detail = {}) {
+    std::string args[2];
+    switch (msg) {
+      case Msg::InvalidType:
+      case Msg::InvalidValue:
+        args[0] = describe(detail.value);
+        args[1] = detail.expected;
+        break;
+      case Msg::MissingField:
+      case Msg::DuplicateField: args[0] = detail.name; break;
+      case Msg::InvalidLength:
+        args[0] = std::to_string(detail.count);
+        args[1] = detail.expected;
+        break;
+      case Msg::UnknownVariant:
+        args[0] = detail.name;
+        args[1] = kDirectionVariants;
+        break;
+      default: break;
+    }
+    std::string_view text = kMessages[static_cast<size_t>(msg)];
+    std::string message;
+    int next_arg = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && next_arg < 2) {
+        message += args[next_arg++];
+        ++i;
+      } else {
+        message += text[i];
+      }
+    }
+    if (pos > at_end()) pos = at_end();
+    size_t line = 1;
+    size_t line_start = 0;
+    for (const uchar* q = begin_; q < begin_ + pos;) {
+      const void* nl = std::memchr(q, '\n', static_cast<size_t>(begin_ + pos - q));
+      if (nl == nullptr) break;
+      q = static_cast<const uchar*>(nl) + 1;
+      ++line;
+      line_start = static_cast<size_t>(q - begin_);
+    }
+    error_.message = std::move(message);
+    error_.line = static_cast<uint32_t>(line > UINT32_MAX ? UINT32_MAX : line);
+    size_t column = pos - line_start;
+    error_.column = static_cast<uint32_t>(column > UINT32_MAX ? UINT32_MAX : column);
+    return false;
+  }
+
+  TESVORI_NOINLINE bool fail_type(const Unexpected& value, const char* expected, size_t pos) {
+    Detail d;
+    d.value = value;
+    d.expected = expected;
+    return fail(Msg::InvalidType, pos, d);
+  }
+  TESVORI_NOINLINE bool fail_value(const Unexpected& value, const char* expected, size_t pos) {
+    Detail d;
+    d.value = value;
+    d.expected = expected;
+    return fail(Msg::InvalidValue, pos, d);
+  }
+  TESVORI_NOINLINE bool fail_named(Msg msg, std::string_view name, size_t pos) {
+    Detail d;
+    d.name = name;
+    return fail(msg, pos, d);
+  }
+  TESVORI_NOINLINE bool fail_length(size_t count, const char* expected, size_t pos) {
+    Detail d;
+    d.count = count;
+    d.expected = expected;
+    return fail(Msg::InvalidLength, pos, d);
+  }
+
+  // Where a value of one kind is due and the next byte (not the end) begins another:
+  // read that value and report it, past its end; an array or an object is reported at
+  // its opening byte, which is not taken.
+  TESVORI_NOINLINE bool fail_invalid_type(const char* expected) {
+    Unexpected u;
+    switch (*p_) {
+      case 'n':
+        if (!parse_ident("null")) return false;
+        u.kind = Unexpected::Kind::Null;
+        break;
+      case 't':
+        if (!parse_ident("true")) return false;
+        u.kind = Unexpected::Kind::Bool;
+        u.boolean = true;
+        break;
+      case 'f':
+        if (!parse_ident("false")) return false;
+        u.kind = Unexpected::Kind::Bool;
+        break;
+      case '"': {
+        ++p_;
+        if (!parse_string<true>(u.text)) return false;
+        u.kind = Unexpected::Kind::String;
+        break;
+      }
+      case '[': u.kind = Unexpected::Kind::Seq; break;
+      case '{': u.kind = Unexpected::Kind::Map; break;
+      default: {
+        if (*p_ != '-' && !is_digit(*p_)) return fail(Msg::ExpectedValue, past());
+        Number n;
+        if (!parse_number(n)) return false;
+        u = Unexpected::of(n);
+      }
+    }
+    return fail_type(u, expected, here());
+  }
+
+  // --- tokens -------------------------------------------------------------------------
+
+  // Skips whitespace; the next byte, or kEof.
+  TESVORI_INLINE int skip_ws() {
+    for (;;) {
+      if (p_ == end_) return kEof;
+      uchar c = *p_;
+      if (!kBytes.whitespace[c]) return c;
+      ++p_;
+    }
+  }
+
+  // Arrays and objects cost one unit of the nesting budget while open; p_ at '[' or '{'.
+  TESVORI_INLINE bool enter() {
+    if (--remaining_depth_ == 0) return fail(Msg::RecursionLimitExceeded, past());
+    return true;
+  }
+  TESVORI_INLINE void leave() { ++remaining_depth_; }
+
+  bool read_colon() {
+    int c = skip_ws();
+    if (c == ':') {
+      ++p_;
+      return true;
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+    return fail(Msg::ExpectedColon, past());
+  }
+
+  // p_ at the first letter of `word`.
+  bool parse_ident(const char* word) {
+    ++p_;
+    for (const char* w = word + 1; *w != 0; ++w) {
+      if (p_ == end_) return fail(Msg::EofWhileParsingValue, at_end());
+      if (*p_++ != static_cast<uchar>(*w)) return fail(Msg::ExpectedIdent, here());
+    }
+    return true;
+  }
+
+  // p_ at '-' or a digit; ends past the number's last byte.
+  TESVORI_INLINE bool parse_number(Number& n) {
+    const uchar* start = p_;
+    bool negative = *p_ == '-';
+    if (negative && ++p_ == end_) return fail(Msg::EofWhileParsingValue, at_end());
+    uchar first = *p_++;
+    uint64_t value = 0;
+    bool too_big = false;
+    if (first == '0') {
+      if (p_ < end_ && is_digit(*p_)) return fail(Msg::InvalidNumber, past());
+    } else if (is_digit(first)) {
+      value = first - '0';
+      while (p_ < end_ && is_digit(*p_)) {
+        uint64_t digit = *p_ - '0';
+        if (value > (UINT64_MAX - digit) / 10) too_big = true;
+        value = value * 10 + digit;
+        ++p_;
+      }
+    } else {
+      return fail(Msg::InvalidNumber, here());
+    }
+    if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return parse_float_tail(start, n);
+    if (too_big) return float_value(start, n);
+    if (!negative) {
+      n.kind = Number::Kind::Unsigned;
+      n.u = value;
+    } else if (value == 0 || value > (uint64_t{1} << 63)) {
+      n.kind = Number::Kind::Float;  // "-0" and integers below -2^63
+      return float_value(start, n);
+    } else {
+      n.kind = Number::Kind::Signed;
+      n.i = static_cast<int64_t>(0 - value);
+    }
+    return true;
+  }
+
+  // p_ at the '.' or exponent letter after a number's integer digits.
+  bool parse_float_tail(const uchar* start, Number& n) {
+    if (*p_ == '.') {
+      ++p_;
+      if (p_ == end_) return fail(Msg::EofWhileParsingValue, at_end());
+      if (!is_digit(*p_)) return fail(Msg::InvalidNumber, past());
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_) return fail(Msg::EofWhileParsingValue, at_end());
+      if (!is_digit(*p_++)) return fail(Msg::InvalidNumber, here());
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+    }
+    return float_value(start, n);
+  }
+
+  // The double of the validated number text [start, p_).
+  bool float_value(const uchar* start, Number& n) {
+    n.kind = Number::Kind::Float;
+    const char* first = reinterpret_cast<const char*>(start);
+    const char* last = reinterpret_cast<const char*>(p_);
+    auto r = std::from_chars(first, last, n.f);
+    if (r.ec == std::errc::result_out_of_range) {
+      if (decimal_magnitude(first, last) > 0) return fail(Msg::NumberOutOfRange, here());
+      n.f = *first == '-' ? -0.0 : 0.0;  // too small: rounds to zero
+    }
+    return true;
+  }
+
+  // The decimal exponent of the first significant digit of a non-zero number text,
+  // saturated far beyond the range of a double.
+  static int64_t decimal_magnitude(const char* p, const char* end) {
+    if (*p == '-') ++p;
+    int64_t magnitude = 0;
+    while (p < end && *p == '0') ++p;
+    const char* significant = p;
+    while (p < end && is_digit(*p)) ++p;
+    if (p > significant) {
+      magnitude = p - significant - 1;
+    } else {
+      magnitude = -1;
+      if (p < end && *p == '.') {
+        ++p;
+        while (p < end && *p == '0') {
+          ++p;
+          --magnitude;
+        }
+      }
+    }
+    while (p < end && *p != 'e' && *p != 'E') ++p;
+    if (p == end) return magnitude;
+    ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    int64_t exponent = 0;
+    for (; p < end; ++p) exponent = exponent > 1000000000 ? exponent : exponent * 10 + (*p - '0');
+    return negative ? magnitude - exponent : magnitude + exponent;
+  }
+
+  // p_ just past the opening quote. Ends past the closing quote with `text` the decoded
+  // string: a view of the input when it holds no escape, else of scratch_ (valid until
+  // the next string). Without kKeep the string is only checked.
+  template <bool kKeep>
+  TESVORI_INLINE bool parse_string(std::string_view& text) {
+    const uchar* start = p_;
+    bool escaped = false;
+    bool bad_utf8 = false;  // reported at the closing quote, after every other fault
+    for (;;) {
+      p_ = scan_plain_string(p_, end_);
+      if (p_ == end_) return fail(Msg::EofWhileParsingString, at_end());
+      uchar b = *p_;
+      if (b == '"') {
+        if (kKeep) {
+          if (!escaped) {
+            text = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
+          } else {
+            scratch_.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
+            text = scratch_;
+          }
+        }
+        ++p_;
+        if (bad_utf8) return fail(Msg::InvalidUnicodeCodePoint, here());
+        return true;
+      }
+      if (b >= 0x80) {
+        char32_t cp;
+        size_t n = utf8_sequence(std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(end_ - p_)), 0, cp);
+        if (n == 0) {
+          bad_utf8 = true;
+          n = 1;
+        }
+        p_ += n;
+        continue;
+      }
+      if (b == '\\') {
+        if (kKeep) {
+          if (!escaped) scratch_.clear();
+          scratch_.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
+        }
+        escaped = true;
+        ++p_;
+        if (!parse_escape<kKeep>()) return false;
+        start = p_;
+        continue;
+      }
+      return fail(Msg::ControlCharacter, past());
+    }
+  }
+
+  // p_ just past a backslash.
+  template <bool kKeep>
+  bool parse_escape() {
+    if (p_ == end_) return fail(Msg::EofWhileParsingString, at_end());
+    char out;
+    switch (*p_++) {
+      case '"': out = '"'; break;
+      case '\\': out = '\\'; break;
+      case '/': out = '/'; break;
+      case 'b': out = '\b'; break;
+      case 'f': out = '\f'; break;
+      case 'n': out = '\n'; break;
+      case 'r': out = '\r'; break;
+      case 't': out = '\t'; break;
+      case 'u': return parse_unicode_escape<kKeep>();
+      default: return fail(Msg::InvalidEscape, here());
+    }
+    if (kKeep) scratch_ += out;
+    return true;
+  }
+
+  // Four hex digits, all examined before any is judged.
+  bool parse_hex4(uint32_t& n) {
+    if (end_ - p_ < 4) {
+      p_ = end_;
+      return fail(Msg::EofWhileParsingString, at_end());
+    }
+    bool ok = true;
+    n = 0;
+    for (int k = 0; k < 4; ++k) {
+      int8_t d = kBytes.hex[p_[k]];
+      ok &= d >= 0;
+      n = n * 16 + static_cast<uint32_t>(d & 0xF);
+    }
+    p_ += 4;
+    if (!ok) return fail(Msg::InvalidEscape, here());
+    return true;
+  }
+
+  // p_ just past "\u". Surrogates must come as a leading and a trailing escape.
+  template <bool kKeep>
+  bool parse_unicode_escape() {
+    uint32_t n = 0;
+    if (!parse_hex4(n)) return false;
+    if (n >= 0xDC00 && n <= 0xDFFF) return fail(Msg::LoneLeadingSurrogate, here());
+    if (n >= 0xD800 && n <= 0xDBFF) {
+      if (p_ == end_) return fail(Msg::EofWhileParsingString, at_end());
+      if (*p_++ != '\\') return fail(Msg::UnexpectedEndOfHexEscape, here());
+      if (p_ == end_) return fail(Msg::EofWhileParsingString, at_end());
+      if (*p_++ != 'u') return fail(Msg::UnexpectedEndOfHexEscape, here());
+      uint32_t low = 0;
+      if (!parse_hex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail(Msg::LoneLeadingSurrogate, here());
+      n = 0x10000 + ((n - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (kKeep) append_utf8(n);
+    return true;
+  }
+
+  void append_utf8(uint32_t cp) {
+    if (cp < 0x80) {
+      scratch_ += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      scratch_ += static_cast<char>(0xC0 | (cp >> 6));
+      scratch_ += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      scratch_ += static_cast<char>(0xE0 | (cp >> 12));
+      scratch_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      scratch_ += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      scratch_ += static_cast<char>(0xF0 | (cp >> 18));
+      scratch_ += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      scratch_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      scratch_ += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // --- values of any shape ----------------------------------------------------------
+
+  // Reads one well-formed JSON value and drops it, iteratively, so any depth is safe.
+  // With kCounted its arrays and objects cost nesting budget (a value read whole before
+  // it is classified); without, depth is free (the value of a key that names no field).
+  // `in_object`: resume inside an object whose '{' and first member the caller has read.
+  template <bool kCounted>
+  bool skip_value(bool in_object = false) {
+    enum class State { Value, Key, AfterValue };
+    frames_.clear();
+    State state = State::Value;
+    if (in_object) {
+      frames_.push_back('{');
+      state = State::AfterValue;
+    }
+    int c = 0;
+    for (;;) {
+      switch (state) {
+        case State::Value: {
+          c = skip_ws();
+          switch (c) {
+            case kEof: return fail(Msg::EofWhileParsingValue, at_end());
+            case '"': {
+              ++p_;
+              std::string_view ignored;
+              if (!parse_string<false>(ignored)) return false;
+              state = State::AfterValue;
+              break;
+            }
+            case 'n':
+              if (!parse_ident("null")) return false;
+              state = State::AfterValue;
+              break;
+            case 't':
+              if (!parse_ident("true")) return false;
+              state = State::AfterValue;
+              break;
+            case 'f':
+              if (!parse_ident("false")) return false;
+              state = State::AfterValue;
+              break;
+            case '[':
+            case '{': {
+              if (kCounted && !enter()) return false;
+              ++p_;
+              frames_.push_back(static_cast<uint8_t>(c));
+              int next = skip_ws();
+              if (next == (c == '[' ? ']' : '}')) {
+                ++p_;
+                frames_.pop_back();
+                if (kCounted) leave();
+                state = State::AfterValue;
+              } else if (next == kEof) {
+                return fail(c == '[' ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+              } else {
+                state = c == '[' ? State::Value : State::Key;
+              }
+              break;
+            }
+            default: {
+              if (c != '-' && !is_digit(c)) return fail(Msg::ExpectedValue, past());
+              Number ignored;
+              if (!parse_number(ignored)) return false;
+              state = State::AfterValue;
+            }
+          }
+          break;
+        }
+        case State::Key: {
+          c = skip_ws();
+          if (c != '"') return fail(Msg::KeyMustBeAString, past());
+          ++p_;
+          std::string_view ignored;
+          if (!parse_string<false>(ignored)) return false;
+          if (!read_colon()) return false;
+          state = State::Value;
+          break;
+        }
+        case State::AfterValue: {
+          if (frames_.empty()) return true;
+          bool in_array = frames_.back() == '[';
+          uchar close = in_array ? ']' : '}';
+          c = skip_ws();
+          if (c == ',') {
+            ++p_;
+            c = skip_ws();
+            if (c == close) return fail(Msg::TrailingComma, past());
+            if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+            state = in_array ? State::Value : State::Key;
+          } else if (c == close) {
+            ++p_;
+            frames_.pop_back();
+            if (kCounted) leave();
+          } else if (c == kEof) {
+            return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+          } else {
+            return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
+          }
+          break;
+        }
+      }
+    }
+  }
+
+  // --- field values -------------------------------------------------------------------
+
+  bool read_string(std::string& out) {
+    int c = skip_ws();
+    if (c == '"') {
+      ++p_;
+      std::string_view text;
+      if (!parse_string<true>(text)) return false;
+      out.assign(text);
+      return true;
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+    return fail_invalid_type("a string");
+  }
+
+  bool read_u32(uint32_t& out) {
+    int c = skip_ws();
+    if (c == '-' || is_digit(c)) {
+      Number n;
+      if (!parse_number(n)) return false;
+      if (n.kind == Number::Kind::Unsigned && n.u <= UINT32_MAX) {
+        out = static_cast<uint32_t>(n.u);
+        return true;
+      }
+      if (n.kind == Number::Kind::Float) return fail_type(Unexpected::of(n), kUnsignedWord, here());
+      return fail_value(Unexpected::of(n), kUnsignedWord, here());
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+    return fail_invalid_type(kUnsignedWord);
+  }
+
+  bool read_i64(int64_t& out) {
+    int c = skip_ws();
+    if (c == '-' || is_digit(c)) {
+      Number n;
+      if (!parse_number(n)) return false;
+      if (n.kind == Number::Kind::Signed) {
+        out = n.i;
+        return true;
+      }
+      if (n.kind == Number::Kind::Unsigned && n.u <= uint64_t{INT64_MAX}) {
+        out = static_cast<int64_t>(n.u);
+        return true;
+      }
+      if (n.kind == Number::Kind::Float) return fail_type(Unexpected::of(n), kSignedWord, here());
+      return fail_value(Unexpected::of(n), kSignedWord, here());
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+    return fail_invalid_type(kSignedWord);
+  }
+
+  // A direction: "input", or the one-member object {"input": null}.
+  bool read_direction(PortDirection& out) {
+    int c = skip_ws();
+    std::string_view name;
+    if (c == '"') {
+      ++p_;
+      if (!parse_string<true>(name)) return false;
+      if (!direction_named(name, out)) return fail_named(Msg::UnknownVariant, name, here());
+      return true;
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+    if (c != '{') return fail(Msg::ExpectedValue, past());
+    if (!enter()) return false;
+    ++p_;
+    c = skip_ws();
+    if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+    if (c != '"') return fail_invalid_type("variant identifier");
+    ++p_;
+    if (!parse_string<true>(name)) return false;
+    if (!direction_named(name, out)) return fail_named(Msg::UnknownVariant, name, here());
+    if (!read_colon()) return false;
+    c = skip_ws();
+    if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+    if (c != 'n') return fail_invalid_type("unit");
+    if (!parse_ident("null")) return false;
+    c = skip_ws();
+    if (c == '}') {
+      ++p_;
+      leave();
+      return true;
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+    return fail(Msg::ExpectedValue, here());  // before the byte, unlike every other refusal
+  }
+
+  // An integer below 2^32 or a string; anything else is read whole, then refused.
+  bool read_attribute(AttributeVal& out) {
+    int c = skip_ws();
+    if (c == '"') {
+      ++p_;
+      std::string_view text;
+      if (!parse_string<true>(text)) return false;
+      out.is_string = true;
+      out.text.assign(text);
+      return true;
+    }
+    if (c == '-' || is_digit(c)) {
+      Number n;
+      if (!parse_number(n)) return false;
+      if (n.kind == Number::Kind::Unsigned && n.u <= UINT32_MAX) {
+        out.number = static_cast<uint32_t>(n.u);
+        return true;
+      }
+    } else if (!skip_value<true>()) {
+      return false;
+    }
+    return fail(Msg::NoAttributeVariant, end_lookup_in_object());
+  }
+
+  // A net number below 2^32, "0"/"1"/"x"/"z", or {"x": null}; anything else is read
+  // whole, then refused. `c` is the value's first byte (not the end).
+  TESVORI_INLINE bool read_bit(int c, BitVal& out) {
+    if (is_digit(c) || c == '-') {
+      Number n;
+      if (!parse_number(n)) return false;
+      if (n.kind == Number::Kind::Unsigned && n.u <= UINT32_MAX) {
+        out = BitVal::make_net(static_cast<uint32_t>(n.u));
+        return true;
+      }
+      return fail(Msg::NoBitVariant, end_lookup_in_array());
+    }
+    if (c == '"') {
+      ++p_;
+      std::string_view text;
+      if (!parse_string<true>(text)) return false;
+      int bit = const_bit_named(text);
+      if (bit < 0) return fail(Msg::NoBitVariant, end_lookup_in_array());
+      out = BitVal::make_const(static_cast<ConstBit>(bit));
+      return true;
+    }
+    if (c == '{') return read_bit_object(out);
+    if (!skip_value<true>()) return false;
+    return fail(Msg::NoBitVariant, end_lookup_in_array());
+  }
+
+  bool read_bit_object(BitVal& out) {
+    if (!enter()) return false;
+    ++p_;
+    int c = skip_ws();
+    if (c == '}') {
+      ++p_;
+      leave();
+      return fail(Msg::NoBitVariant, end_lookup_in_array());
+    }
+    if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+    if (c != '"') return fail(Msg::KeyMustBeAString, past());
+    ++p_;
+    std::string_view key;
+    if (!parse_string<true>(key)) return false;
+    int bit = const_bit_named(key);
+    if (!read_colon()) return false;
+    bool is_null = skip_ws() == 'n';
+    if (!skip_value<true>()) return false;
+    if (skip_ws() == '}') {
+      ++p_;
+      leave();
+      if (bit < 0 || !is_null) return fail(Msg::NoBitVariant, end_lookup_in_array());
+      out = BitVal::make_const(static_cast<ConstBit>(bit));
+      return true;
+    }
+    if (!skip_value<true>(/*in_object=*/true)) return false;
+    return fail(Msg::NoBitVariant, end_lookup_in_array());
+  }
+
+  bool read_bits(BitList& out) {
+    int c = skip_ws();
+    if (c != '[') {
+      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+      return fail_invalid_type("a sequence");
+    }
+    if (!enter()) return false;
+    ++p_;
+    bits_.clear();
+    c = skip_ws();
+    if (c != ']') {
+      for (;;) {
+        if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+        BitVal bit;
+        if (!read_bit(c, bit)) return false;
+        bits_.push_back(bit);
+        c = skip_ws();
+        if (c == ',') {
+          ++p_;
+          c = skip_ws();
+          if (c == ']') return fail(Msg::TrailingComma, past());
+          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+          continue;
+        }
+        if (c == ']') break;
+        if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+        return fail(Msg::ExpectedListCommaOrEnd, past());
+      }
+    }
+    ++p_;
+    leave();
+    out.assign(bits_.begin(), bits_.end());
+    return true;
+  }
+
+  // An object of string keys; a repeated key keeps its first position, later value.
+  template <class V, class ReadValue>
+  bool read_map(OrderedMap<V>& out, ReadValue&& read_value) {
+    int c = skip_ws();
+    if (c != '{') {
+      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+      return fail_invalid_type("a map");
+    }
+    if (!enter()) return false;
+    ++p_;
+    c = skip_ws();
+    if (c != '}') {
+      out.reserve(4);  // most maps (connections, port directions) are small: grow once
+      for (;;) {
+        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+        if (c != '"') return fail(Msg::KeyMustBeAString, past());
+        ++p_;
+        std::string_view key_text;
+        if (!parse_string<true>(key_text)) return false;
+        std::string key(key_text);
+        if (!read_colon()) return false;
+        V value{};
+        if (!read_value(value)) return false;
+        out.insert_or_assign(std::move(key), std::move(value));
+        c = skip_ws();
+        if (c == ',') {
+          ++p_;
+          c = skip_ws();
+          if (c == '}') return fail(Msg::TrailingComma, past());
+          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+          continue;
+        }
+        if (c == '}') break;
+        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+        return fail(Msg::ExpectedObjectCommaOrEnd, past());
+      }
+    }
+    ++p_;
+    leave();
+    return true;
+  }
+
+  bool read_attributes(OrderedMap<AttributeVal>& out) {
+    return read_map(out, [this](AttributeVal& v) { return read_attribute(v); });
+  }
+
+  // --- records ------------------------------------------------------------------------
+
+  // A record as an object of its fields (any order, unknown keys skipped) or as an array
+  // of its fields in declared order (which may end early). read_field(i) reads field i.
+  template <class ReadField>
+  bool read_struct(const Shape& shape, ReadField&& read_field) {
+    int c = skip_ws();
+    if (c == '{') return read_struct_object(shape, read_field);
+    if (c == '[') return read_struct_array(shape, read_field);
+    if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+    return fail_invalid_type(shape.name);
+  }
+
+  template <class ReadField>
+  bool read_struct_object(const Shape& shape, ReadField& read_field) {
+    if (!enter()) return false;
+    ++p_;
+    uint32_t seen = 0;
+    int c = skip_ws();
+    if (c != '}') {
+      for (;;) {
+        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+        if (c != '"') return fail(Msg::KeyMustBeAString, past());
+        ++p_;
+        std::string_view key;
+        if (!parse_string<true>(key)) return false;
+        int field = shape.find(key);
+        if (field >= 0) {
+          // Refused as soon as the key is read, before its value.
+          if (seen & (1u << field))
+            return fail_named(Msg::DuplicateField, shape.fields[field], end_lookup_in_object());
+          seen |= 1u << field;
+        }
+        if (!read_colon()) return false;
+        if (field >= 0 ? !read_field(field) : !skip_value<false>()) return false;
+        c = skip_ws();
+        if (c == ',') {
+          ++p_;
+          c = skip_ws();
+          if (c == '}') return fail(Msg::TrailingComma, past());
+          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+          continue;
+        }
+        if (c == '}') break;
+        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+        return fail(Msg::ExpectedObjectCommaOrEnd, past());
+      }
+    }
+    ++p_;
+    leave();
+    if (uint32_t missing = shape.required & ~seen)  // reported past the '}'
+      return fail_named(Msg::MissingField, shape.fields[__builtin_ctz(missing)], here());
+    return true;
+  }
+
+  template <class ReadField>
+  bool read_struct_array(const Shape& shape, ReadField& read_field) {
+    if (!enter()) return false;
+    ++p_;
+    int count = 0;
+    int c = skip_ws();
+    for (; count < shape.field_count; ++count) {
+      if (c == ']') break;
+      if (count > 0) {
+        if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+        if (c != ',') return fail(Msg::ExpectedListCommaOrEnd, past());
+        ++p_;
+        c = skip_ws();
+        if (c == ']') return fail(Msg::TrailingComma, past());
+      }
+      if (c == kEof) return fail(count > 0 ? Msg::EofWhileParsingValue : Msg::EofWhileParsingList, at_end());
+      if (!read_field(count)) return false;
+      c = skip_ws();
+    }
+    if (c != ']') {  // every field read: only the end may follow
+      if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+      if (c != ',') return fail(Msg::TrailingCharacters, past());
+      ++p_;
+      c = skip_ws();
+      if (c == ']') return fail(Msg::TrailingComma, past());
+      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+      return fail(Msg::TrailingCharacters, past());
+    }
+    ++p_;
+    leave();
+    uint32_t absent = ~((1u << count) - 1);
+    if (shape.required & absent)  // reported past the ']'
+      return fail_length(static_cast<size_t>(count), shape.length_text, here());
+    return true;
+  }
+
+  bool read_port(Port& port) {
+    return read_struct(kPortShape, [&](int field) {
+      switch (field) {
+        case 0: return read_direction(port.direction);
+        case 1: return read_bits(port.bits);
+        case 2: return read_i64(port.offset);
+        case 3: return read_u32(port.upto);
+        default: return read_u32(port.is_signed);
+      }
+    });
+  }
+
+  bool read_cell(Cell& cell) {
+    return read_struct(kCellShape, [&](int field) {
+      switch (field) {
+        case 0: return read_u32(cell.hide_name);
+        case 1: return read_string(cell.type);
+        case 2: return read_attributes(cell.parameters);
+        case 3: return read_attributes(cell.attributes);
+        case 4: return read_map(cell.port_directions, [this](PortDirection& d) { return read_direction(d); });
+        default: return read_map(cell.connections, [this](BitList& b) { return read_bits(b); });
+      }
+    });
+  }
+
+  bool read_memory(Memory& memory) {
+    return read_struct(kMemoryShape, [&](int field) {
+      switch (field) {
+        case 0: return read_u32(memory.hide_name);
+        case 1: return read_attributes(memory.attributes);
+        case 2: return read_u32(memory.width);
+        case 3: return read_u32(memory.size);
+        default: return read_u32(memory.start_offset);
+      }
+    });
+  }
+
+  bool read_netname(Netname& netname) {
+    return read_struct(kNetnameShape, [&](int field) {
+      switch (field) {
+        case 0: return read_u32(netname.hide_name);
+        case 1: return read_bits(netname.bits);
+        case 2: return read_i64(netname.offset);
+        case 3: return read_u32(netname.upto);
+        case 4: return read_u32(netname.is_signed);
+        default: return read_attributes(netname.attributes);
+      }
+    });
+  }
+
+  bool read_module(Module& module) {
+    return read_struct(kModuleShape, [&](int field) {
+      switch (field) {
+        case 0: return read_attributes(module.attributes);
+        case 1: return read_attributes(module.parameter_default_values);
+        case 2: return read_map(module.ports, [this](Port& p) { return read_port(p); });
+        case 3: return read_map(module.cells, [this](Cell& c) { return read_cell(c); });
+        case 4: return read_map(module.memories, [this](Memory& m) { return read_memory(m); });
+        default: return read_map(module.netnames, [this](Netname& n) { return read_netname(n); });
+      }
+    });
+  }
+
+  bool read_netlist(Netlist& netlist) {
+    return read_struct(kNetlistShape, [&](int field) {
+      if (field == 0) return read_string(netlist.creator);
+      return read_map(netlist.modules, [this](Module& m) { return read_module(m); });
+    });
+  }
+
+  const uchar* begin_;
+  const uchar* p_;
+  const uchar* end_;
+  // Entering an array or object with 1 left fails: at most 127 open at once.
+  int remaining_depth_ = 128;
+  std::string scratch_;          // decoded strings that held escapes
+  std::vector<BitVal> bits_;     // the bit list being read
+  std::vector<uint8_t> frames_;  // open arrays/objects of the value being skipped
+  ReadError error_;
+};
+
+}  // namespace
+
+Result<Netlist, ReadError> parse_netlist(std::string_view bytes) {
+  Reader reader(bytes);
+  Netlist netlist;
+  if (!reader.read(netlist)) return err(reader.take_error());
+  return netlist;
+}
+
+}  // namespace tesvori

@@ -1,0 +1,232 @@
+// netlist_wrapper.cpp: builds the simulation view of a netlist's top module.
+#include "core/netlist_wrapper.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "core/internal_failure.h"
+
+namespace tesvori {
+namespace {
+
+constexpr std::string_view kScopeInfoType = "$scopeinfo";
+
+// The number 1, or '+'? then '0'* '1': a base-2 text whose value is 1.
+bool counts_as_top(const AttributeVal& value) {
+  if (!value.is_string) return value.number == 1;
+  std::string_view text = value.text;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (!text.ends_with('1')) return false;
+  text.remove_suffix(1);
+  return text.find_first_not_of('0') == std::string_view::npos;
+}
+
+std::optional<std::string> usable_attribute(const OrderedMap<AttributeVal>& attributes,
+                                            std::string_view key) {
+  const AttributeVal* value = attributes.find(key);
+  if (value == nullptr) return std::nullopt;
+  return attribute_string_value(*value);
+}
+
+size_t utf8_char_length(uint8_t lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+// Splits at every non-overlapping occurrence of `separator`, left to right; always at
+// least one part. An empty separator matches before every character and at the end
+// ('ab' gives '', 'a', 'b', '').
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> parts;
+  if (separator.empty()) {
+    parts.push_back(text.substr(0, 0));
+    size_t i = 0;
+    while (i < text.size()) {
+      size_t n = std::min(utf8_char_length(static_cast<uint8_t>(text[i])), text.size() - i);
+      parts.push_back(text.substr(i, n));
+      i += n;
+    }
+    parts.push_back(text.substr(text.size(), 0));
+    return parts;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t hit = text.find(separator, start);
+    if (hit == std::string_view::npos) break;
+    parts.push_back(text.substr(start, hit - start));
+    start = hit + separator.size();
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::vector<std::string> to_strings(const std::vector<std::string_view>& parts, size_t count) {
+  return std::vector<std::string>(parts.begin(), parts.begin() + static_cast<ptrdiff_t>(count));
+}
+
+// make_hier_name over all parts but the last, which is the local name.
+HierName name_from_parts(const std::vector<std::string_view>& parts) {
+  std::vector<std::string_view> scope(parts.begin(), parts.end() - 1);
+  return make_hier_name(scope, parts.back());
+}
+
+std::optional<std::string> find_top_module(const Netlist& netlist,
+                                           std::optional<std::string> given) {
+  if (given) {
+    if (!netlist.modules.contains(*given)) return std::nullopt;
+    return given;
+  }
+  for (const auto& [name, module] : netlist.modules) {
+    const AttributeVal* top = module.attributes.find("top");
+    if (top != nullptr && counts_as_top(*top)) return name;
+  }
+  return std::nullopt;
+}
+
+// Indices of `cells` ordered by first listing in `listed`; unlisted cells last, in
+// netlist order.
+std::vector<size_t> topological_indices(const OrderedMap<Cell>& cells,
+                                        const std::vector<std::string>& listed) {
+  std::unordered_map<std::string_view, uint64_t> number;
+  number.reserve(listed.size());
+  for (const std::string& name : listed) number.try_emplace(name, number.size());
+
+  constexpr uint64_t kUnlisted = std::numeric_limits<uint64_t>::max();
+  std::vector<std::pair<uint64_t, size_t>> keyed;
+  keyed.reserve(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    auto it = number.find(cells.at_index(i).first);
+    keyed.emplace_back(it == number.end() ? kUnlisted : it->second, i);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  std::vector<size_t> order;
+  order.reserve(keyed.size());
+  for (const auto& entry : keyed) order.push_back(entry.second);
+  return order;
+}
+
+}  // namespace
+
+Result<std::vector<NetId>, PortError> bits_to_net_ids(const BitList& bits) {
+  std::vector<NetId> nets;
+  nets.reserve(bits.size());
+  for (const BitVal& bit : bits) {
+    if (bit.is_net()) {
+      nets.push_back(bit.net());
+      continue;
+    }
+    switch (bit.constant()) {
+      case ConstBit::Zero: nets.push_back(kConst0Net); break;
+      case ConstBit::One: nets.push_back(kConst1Net); break;
+      case ConstBit::X: return err(PortError::make_direction("X"));
+      case ConstBit::Z: return err(PortError::make_direction("Z"));
+    }
+  }
+  return nets;
+}
+
+Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
+                                                       std::optional<std::string> top_module,
+                                                       TopoOrder topo,
+                                                       std::optional<std::string> hierarchy_separator) {
+  std::optional<std::string> top_name = find_top_module(netlist, std::move(top_module));
+  if (!top_name) return err(SimError::top_module());
+  auto listed = topo.find(*top_name);
+  if (listed == topo.end()) return err(SimError::top_module());
+
+  NetlistWrapper w;
+  Module& top = *netlist.modules.find(*top_name);
+
+  // Cells.
+  std::vector<size_t> order = topological_indices(top.cells, listed->second);
+  std::vector<size_t> regular;
+  regular.reserve(order.size());
+  for (size_t index : order) {
+    auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
+    if (cell.type != kScopeInfoType) {
+      regular.push_back(index);
+      continue;
+    }
+    if (std::optional<std::string> hdlname = usable_attribute(cell.attributes, "hdlname")) {
+      std::vector<std::string_view> parts = split_at(*hdlname, " ");
+      w.scopes.insert(to_strings(parts, parts.size()));
+    } else {
+      w.scopes.insert(std::vector<std::string>{key});
+    }
+  }
+
+  OrderedMap<Cell> cells;
+  cells.reserve(regular.size());
+  w.cell_order.reserve(regular.size());
+  w.cell_records.reserve(regular.size());
+  for (size_t index : regular) {
+    auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
+    HierName name;
+    if (std::optional<std::string> scopename = usable_attribute(cell.attributes, "scopename")) {
+      name = make_hier_name({*scopename}, key);
+    } else if (hierarchy_separator) {
+      std::vector<std::string_view> parts = split_at(key, *hierarchy_separator);
+      w.scopes.insert(to_strings(parts, parts.size() - 1));
+      name = name_from_parts(parts);
+    } else {
+      name.name = strip_whitespace(key);
+    }
+    w.cell_records.push_back(cell);
+    cells.insert_or_assign(format_hier_name(name), std::move(cell));
+    w.cell_order.push_back(std::move(name));
+  }
+  top.cells = std::move(cells);
+
+  // Netnames.
+  OrderedMap<Netname> netnames;
+  netnames.reserve(top.netnames.size());
+  w.nets_by_hier_name.reserve(top.netnames.size());
+  for (auto& [key, netname] : top.netnames) {
+    HierName name;
+    if (std::optional<std::string> scopename = usable_attribute(netname.attributes, "scopename")) {
+      name = make_hier_name({*scopename}, key);
+    } else if (std::optional<std::string> hdlname = usable_attribute(netname.attributes, "hdlname")) {
+      name = name_from_parts(split_at(*hdlname, " "));
+    } else if (hierarchy_separator) {
+      name = name_from_parts(split_at(key, *hierarchy_separator));
+    } else {
+      name.name = strip_whitespace(key);
+    }
+    auto nets = bits_to_net_ids(netname.bits);
+    if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
+    for (NetId net : *nets) w.max_net_id = std::max(w.max_net_id, net);
+
+    netnames.insert_or_assign(format_hier_name(name), std::move(netname));
+    w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
+  }
+  top.netnames = std::move(netnames);
+
+  w.nets_by_name.reserve(w.nets_by_hier_name.size());
+  for (const auto& [name, nets] : w.nets_by_hier_name) {
+    w.nets_by_name.insert_or_assign(format_hier_name(name), nets);
+    w.scopes.insert(name.scope);
+  }
+
+  w.netlist = std::move(netlist);
+  w.top_module = std::move(*top_name);
+  return w;
+}
+
+const Module& top_module_of(const NetlistWrapper& wrapper) {
+  const Module* top = wrapper.netlist.modules.find(wrapper.top_module);
+  if (top == nullptr) missing_key(wrapper.top_module);
+  return *top;
+}
+
+const Cell* get_cell(const NetlistWrapper& wrapper, const HierName& name) {
+  return top_module_of(wrapper).cells.find(format_hier_name(name));
+}
+
+}  // namespace tesvori

@@ -1,0 +1,55 @@
+// netlist_wrapper.h: the simulation view of a netlist: top module, cells in topological
+// order, hierarchical names of cells and nets, net ids of every named net.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/hier_name.h"
+#include "core/net_id.h"
+#include "core/netlist.h"
+#include "core/result.h"
+#include "core/sim_error.h"
+#include "core/topo_order.h"
+
+namespace tesvori {
+
+struct NetlistWrapper {
+  std::unordered_set<std::vector<std::string>, ScopeHash> scopes;
+  std::unordered_map<HierName, std::vector<NetId>, HierNameHash> nets_by_hier_name;
+  // Keyed by the printed name; names that print alike collapse to one entry.
+  std::unordered_map<std::string, std::vector<NetId>> nets_by_name;
+  // The top module's cells and netnames are re-keyed under printed names (no
+  // "$scopeinfo" cells); this copy is only for export.
+  Netlist netlist;
+  std::string top_module;
+  std::vector<HierName> cell_order;
+  // cell_records[i] is the netlist cell of cell_order[i]. Cells are built from here, not
+  // from the printed-name map, so two cells whose names print alike stay two cells.
+  std::vector<Cell> cell_records;
+  // Highest NetId in any netname's bits (0 when none), taken before colliding names
+  // merge, so that a net store sized from it covers every named net.
+  NetId max_net_id = 0;
+};
+
+// Takes the netlist and the order over. Fails with TopModule when no top module is found
+// (no "top" attribute that counts as 1, a given name that is no module, no order entry),
+// or with a Port error for an "x"/"z" bit in a netname.
+Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
+                                                       std::optional<std::string> top_module,
+                                                       TopoOrder topo,
+                                                       std::optional<std::string> hierarchy_separator);
+
+const Module& top_module_of(const NetlistWrapper& wrapper);
+
+// The top module's cell printed as `name`, or null.
+const Cell* get_cell(const NetlistWrapper& wrapper, const HierName& name);
+
+// Net numbers stay, "0"/"1" become nets 0/1; the first "x" or "z" fails with Direction
+// "X" or "Z".
+Result<std::vector<NetId>, PortError> bits_to_net_ids(const BitList& bits);
+
+}  // namespace tesvori

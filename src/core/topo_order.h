@@ -1,0 +1,18 @@
+// topo_order.h: the topological-order file (Yosys `torder` output) as a map from module
+// name to its cell names in file order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tesvori {
+
+// Cell lists keep duplicates and names that match no cell; the wrapper sorts them out.
+using TopoOrder = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Reads "module NAME" and "cell NAME" lines; every other line is ignored. Never fails.
+TopoOrder parse_topo_order(std::string_view text);
+
+}  // namespace tesvori

@@ -16,11 +16,14 @@ if [ ${#need_debs[@]} -gt 0 ]; then
   apt-get install -y -qq "${need_debs[@]}" >/dev/null
 fi
 
+# pip repeats a warning per package about index locations this machine does not have.
+quiet_pip() { "$@" 2> >(grep -v '^WARNING: Location' >&2); }
+
 # The default interpreter's environment, used by the example and the benchmarks.
 PY=${TESVORI_PYTHON:-python3}
 if [ ! -x .venv/bin/python ]; then
   "$PY" -m venv .venv
 fi
-.venv/bin/python -m pip install -q --upgrade pip
-.venv/bin/python -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis
-.venv/bin/python -m pip install -q --no-build-isolation .
+quiet_pip .venv/bin/python -m pip install -q --upgrade pip
+quiet_pip .venv/bin/python -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis
+quiet_pip .venv/bin/python -m pip install -q --no-build-isolation .

@@ -10,6 +10,9 @@ jobs=$(nproc)
 bash scripts/setup.sh
 export PATH="$root/.venv/bin:$PATH"
 
+echo "== generated tables are up to date"
+python3 tools/gen_std_cells.py --check
+
 echo "== core unit tests"
 cmake -S . -B build/ci -G Ninja -DTESVORI_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/ci -j "$jobs"
@@ -49,8 +52,8 @@ for py in "${pythons[@]}"; do
   venv=build/venv-$ver
   echo "-- CPython $ver"
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q --upgrade pip
-  "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis
-  "$venv/bin/python" -m pip install -q --no-build-isolation .
+  "$venv/bin/python" -m pip install -q --upgrade pip 2> >(grep -v '^WARNING: Location' >&2)
+  "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis 2> >(grep -v '^WARNING: Location' >&2)
+  "$venv/bin/python" -m pip install -q --no-build-isolation . 2> >(grep -v '^WARNING: Location' >&2)
   (cd tests/python && "$root/$venv/bin/python" -m pytest -q -p no:cacheprovider)
 done

@@ -6,20 +6,22 @@
 
 namespace tesvori {
 
-void internal_failure(const std::string& message) {
+void internal_failure(const std::string& message, std::source_location where) {
   // Reported on standard error as well, since a caller may swallow the exception.
-  std::fprintf(stderr, "tesvori: internal failure: %s\n", message.c_str());
+  std::fprintf(stderr, "tesvori: internal failure at %s:%u: %s\n", where.file_name(),
+               static_cast<unsigned>(where.line()), message.c_str());
   std::fflush(stderr);
   throw InternalFailure(message);
 }
 
-void index_out_of_range(uint64_t index, uint64_t length) {
-  internal_failure("index out of bounds: the len is " + std::to_string(length) +
-                   " but the index is " + std::to_string(index));
+void index_out_of_range(uint64_t index, uint64_t length, std::source_location where) {
+  internal_failure("index out of bounds: the len is " + std::to_string(length) + " but the index is " +
+                       std::to_string(index),
+                   where);
 }
 
-void missing_key(const std::string& key) {
-  internal_failure("no entry found for key `" + key + "`");
+void missing_key(const std::string& key, std::source_location where) {
+  internal_failure("no entry found for key `" + key + "`", where);
 }
 
 }  // namespace tesvori

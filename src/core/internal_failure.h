@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -15,10 +16,13 @@ class InternalFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void internal_failure(const std::string& message);
+// Reports the message and where it arose on standard error, then throws.
+[[noreturn]] void internal_failure(const std::string& message,
+                                   std::source_location where = std::source_location::current());
 
 // The texts of the common expectations, so that every site words them alike.
-[[noreturn]] void index_out_of_range(uint64_t index, uint64_t length);
-[[noreturn]] void missing_key(const std::string& key);
+[[noreturn]] void index_out_of_range(uint64_t index, uint64_t length,
+                                     std::source_location where = std::source_location::current());
+[[noreturn]] void missing_key(const std::string& key, std::source_location where = std::source_location::current());
 
 }  // namespace tesvori

@@ -20,12 +20,31 @@ std::optional<NetStore> NetStore::create(size_t num_nets) {
   return s;
 }
 
+namespace {
+
+// Large arrays are replaced by fresh zero pages instead of being written, so that
+// clearing a huge, mostly untouched store does not make it resident.
+template <class T, class D>
+void zero_fill(std::unique_ptr<T[], D>& array, size_t count) {
+  constexpr size_t kReallocateBytes = size_t{64} << 20;
+  size_t bytes = count * sizeof(T);
+  if (bytes >= kReallocateBytes) {
+    if (void* fresh = std::calloc(count, sizeof(T))) {
+      array.reset(static_cast<T*>(fresh));
+      return;
+    }
+  }
+  std::memset(array.get(), 0, bytes);
+}
+
+}  // namespace
+
 void NetStore::clear_nets() {
   changed_ = false;
-  std::memset(state_.get(), 0, num_nets_ * sizeof(uint8_t));
-  std::memset(rising_.get(), 0, num_nets_ * sizeof(uint64_t));
-  std::memset(falling_.get(), 0, num_nets_ * sizeof(uint64_t));
-  std::memset(first_write_.get(), 0, num_nets_ * sizeof(uint32_t));
+  zero_fill(state_, num_nets_);
+  zero_fill(rising_, num_nets_);
+  zero_fill(falling_, num_nets_);
+  zero_fill(first_write_, num_nets_);
   epoch_ = 1;
   stick_net(kConst0Net, 0);
   stick_net(kConst1Net, 1);

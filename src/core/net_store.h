@@ -30,6 +30,9 @@ class NetStore {
   // after construction. Everything else uses the checked forms below.
   Bit value(NetId net) const { return state_[net] & kValueBit; }
   bool is_stuck(NetId net) const { return (state_[net] & kStuckBit) != 0; }
+  // One state byte per net (bit 0 the value, bit 1 the stuck flag), for word-level cells
+  // that gather the values of consecutive nets many at a time. Writes go through write().
+  const uint8_t* state_data() const { return state_.get(); }
 
   // The write rule: a stuck net is not written, an unchanged value is not written;
   // otherwise the rise (1) or fall (0) counter grows by one, the value is stored and the

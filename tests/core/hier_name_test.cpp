@@ -67,7 +67,9 @@ TEST(HierNameTest, EveryCodePointIsClassifiedAsWhiteSpaceOrKept) {
   // the four-byte ones.
   for (char32_t c = 0; c <= 0x10FFFF && failures < 10; c += c < 0x10000 ? 1 : 97) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    std::string text = "a" + utf8(c) + "b";
+    std::string text(1, 'a');
+    text += utf8(c);
+    text += 'b';
     std::string expected = is_white_space(c) ? "ab" : text;
     std::string_view trimmed_expected = is_white_space(c) ? "" : std::string_view(text).substr(1, text.size() - 2);
     if (strip_whitespace(text) != expected ||

@@ -56,7 +56,7 @@ static_assert(std::is_trivially_copyable_v<SimCell>);
 static_assert(sizeof(SimCell) == 44);
 
 // Storage that cells of one design share: net lists of word-level cells and the reset
-// bits of $adffe (one 0/1 entry per bit). Owned by the design, filled at construction.
+// bits of $adffe (packed 32 to a word). Owned by the design, filled at construction.
 struct CellPool {
   std::vector<uint32_t> words;
 

@@ -1,0 +1,206 @@
+// bench_word.cpp: nanoseconds per word-level cell evaluation in evaluation passes, for
+// synthetic cells of 8, 32 and 64 bits (with a single-bit gate for scale) and for a
+// real word-level netlist written by Yosys (a 32-bit ALU and multiplier datapath).
+//
+//   bench_word [netlist.json torder.txt]
+//
+// Without arguments the datapath of tests/data/word_cells is used.
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/cell/cell_registry.h"
+#include "core/internal_failure.h"
+#include "core/net_store.h"
+#include "sim/design_builder.h"
+#include "sim/eval_pass.h"
+
+using namespace tesvori;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Shape {
+  const char* type;
+  uint32_t a, b, s, y;  // port widths; 0 leaves the port out (b, s)
+  ParameterMap params;
+};
+
+// `count` independent cells of one shape, each on fresh nets: consecutive nets per port
+// (as Yosys numbers a wire's bits), or every port's nets shuffled (`spread`).
+struct Network {
+  std::vector<SimCell> cells;
+  CellPool pool;
+  NetStore store;
+  std::vector<NetId> inputs;
+  NetId clock = 0;
+};
+
+Network build_network(const Shape& shape, size_t count, bool spread, std::mt19937_64& rng) {
+  Network n;
+  NetId next = 3;  // net 2: the registers' clock
+  n.clock = 2;
+  auto fresh = [&](uint32_t width, bool input) {
+    std::vector<NetId> nets(width);
+    for (uint32_t i = 0; i < width; ++i) nets[i] = next + i;
+    next += width;
+    if (spread) std::shuffle(nets.begin(), nets.end(), rng);
+    if (input) n.inputs.insert(n.inputs.end(), nets.begin(), nets.end());
+    return nets;
+  };
+  bool reg = std::string(shape.type) == "$dff";
+  CellConstructor ctor = lookup_cell_constructor(shape.type);
+  for (size_t k = 0; k < count; ++k) {
+    ConnectionMap conn;
+    if (reg) {
+      conn["CLK"] = {n.clock};
+      conn["D"] = fresh(shape.a, true);
+      conn["Q"] = fresh(shape.y, false);
+    } else if (shape.type[1] == '_') {  // a single-bit gate: A, B, Y
+      conn["A"] = fresh(1, true);
+      conn["B"] = fresh(1, true);
+      conn["Y"] = fresh(1, false);
+    } else {
+      conn["A"] = fresh(shape.a, true);
+      if (shape.b) conn["B"] = fresh(shape.b, true);
+      if (shape.s) conn["S"] = fresh(shape.s, true);
+      conn["Y"] = fresh(shape.y, false);
+    }
+    auto cell = ctor(CellInputs{conn, shape.params, nullptr, n.pool});
+    n.cells.push_back(cell.value());
+  }
+  n.store = *NetStore::create(next);
+  for (NetId net : n.inputs) n.store.set_net(net, rng() & 1);
+  mark_checked_cells(n.cells, n.pool, n.store.num_nets());
+  return n;
+}
+
+// ns per cell over passes: `changing` flips about a quarter of the input bits (and the
+// clock) before each pass, outside the timed part; otherwise the passes find nothing
+// to change.
+double time_passes(Network& n, bool changing, std::mt19937_64& rng) {
+  EvalContext ctx{n.store, n.pool};
+  eval_cells(n.cells, ctx);
+  double seconds = 0;
+  uint64_t evaluations = 0;
+  auto begin = Clock::now();
+  while (std::chrono::duration<double>(Clock::now() - begin).count() < 0.3) {
+    if (changing) {
+      for (NetId net : n.inputs)
+        if ((rng() & 3) == 0) n.store.set_net(net, n.store.get_net(net) ^ 1);
+      n.store.set_net(n.clock, n.store.get_net(n.clock) ^ 1);
+    }
+    auto t0 = Clock::now();
+    eval_cells(n.cells, ctx);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    evaluations += n.cells.size();
+  }
+  return seconds * 1e9 / double(evaluations);
+}
+
+void bench_synthetic() {
+  std::mt19937_64 rng(1);
+  const ParameterMap reg = {{"CLK_POLARITY", 1}};
+  std::printf("%-14s %5s %10s %10s %10s %10s\n", "cell", "bits", "settled", "changing", "spread", "spread+chg");
+  auto row = [&](const char* label, uint32_t bits, const Shape& shape) {
+    const size_t count = 4096;
+    Network run = build_network(shape, count, false, rng);
+    Network spread = build_network(shape, count, true, rng);
+    double a = time_passes(run, false, rng), b = time_passes(run, true, rng);
+    double c = time_passes(spread, false, rng), d = time_passes(spread, true, rng);
+    std::printf("%-14s %5u %8.2f ns %8.2f ns %8.2f ns %8.2f ns\n", label, bits, a, b, c, d);
+  };
+  row("$_AND_ (gate)", 1, Shape{"$_AND_", 1, 1, 0, 1, {}});
+  for (uint32_t w : {8u, 32u, 64u}) {
+    row("$add", w, Shape{"$add", w, w, 0, w, {}});
+    row("$sub", w, Shape{"$sub", w, w, 0, w, {}});
+    row("$mul", w, Shape{"$mul", w, w, 0, w, {}});
+    row("$div signed", w, Shape{"$div", w, w, 0, w, {{"A_SIGNED", 1}, {"B_SIGNED", 1}}});
+    row("$eq", w, Shape{"$eq", w, w, 0, 1, {}});
+    row("$lt signed", w, Shape{"$lt", w, w, 0, 1, {{"A_SIGNED", 1}, {"B_SIGNED", 1}}});
+    row("$xor", w, Shape{"$xor", w, w, 0, w, {}});
+    row("$not", w, Shape{"$not", w, 0, 0, w, {{"A_SIGNED", 0}}});
+    row("$shl", w, Shape{"$shl", w, 6, 0, w, {}});
+    row("$shr signed", w, Shape{"$shr", w, 6, 0, w, {{"A_SIGNED", 1}}});
+    row("$reduce_or", w, Shape{"$reduce_or", w, 0, 0, 1, {}});
+    row("$logic_and", w, Shape{"$logic_and", w, w, 0, 1, {}});
+    row("$mux", w, Shape{"$mux", w, w, 1, w, {}});
+    row("$pmux 4-way", w, Shape{"$pmux", w, 4 * w, 4, w, {}});
+    row("$dff", w, Shape{"$dff", w, 0, 0, w, reg});
+  }
+  row("$add", 128, Shape{"$add", 128, 128, 0, 128, {}});
+  row("$mul", 128, Shape{"$mul", 128, 128, 0, 128, {}});
+}
+
+void bench_netlist(const std::string& netlist, const std::string& torder) {
+  auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
+  if (!built.ok()) {
+    std::printf("%s: %s, skipped\n", netlist.c_str(), built.error().message().c_str());
+    return;
+  }
+  HardwareDesign& d = built.value();
+  const std::vector<NetId>* clk = d.port_nets("clk");
+  std::vector<NetId> inputs;
+  for (const char* port : {"en", "op", "a", "b", "sh"})
+    if (const std::vector<NetId>* n = d.port_nets(port)) inputs.insert(inputs.end(), n->begin(), n->end());
+  if (clk == nullptr || inputs.empty()) {
+    std::printf("%s: no clk/en/op/a/b/sh ports, skipped\n", netlist.c_str());
+    return;
+  }
+  EvalContext ctx{d.nets, d.pool};
+  uint64_t passes = 0;
+  SettleHooks hooks;
+  hooks.poll = [](void* user) {
+    ++*static_cast<uint64_t*>(user);
+    return true;
+  };
+  hooks.user = &passes;
+  hooks.poll_interval = 1;
+  std::mt19937_64 rng(2);
+  uint64_t settles = 0, cycles = 0;
+  double seconds = 0;
+  auto step = [&]() {
+    auto t0 = Clock::now();
+    (void)settle(d.cells, ctx, hooks);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    ++settles;
+  };
+  auto begin = Clock::now();
+  while (std::chrono::duration<double>(Clock::now() - begin).count() < 1.0) {
+    for (NetId n : inputs) d.nets.set_net(n, rng() & 1);
+    step();
+    d.nets.set_net((*clk)[0], 1);
+    step();
+    d.nets.set_net((*clk)[0], 0);
+    step();
+    ++cycles;
+  }
+  uint64_t evaluations = (passes + settles) * d.cells.size();
+  std::printf("%s: %zu cells, %llu clock cycles, %.2f passes per settle, %.2f ns per cell evaluation\n",
+              netlist.c_str(), d.cells.size(), static_cast<unsigned long long>(cycles),
+              double(passes + settles) / double(settles), seconds * 1e9 / double(evaluations));
+}
+
+std::string data_dir() {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../tests/data/word_cells/";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    bench_synthetic();
+    if (argc > 2)
+      bench_netlist(argv[1], argv[2]);
+    else
+      bench_netlist(data_dir() + "alu_datapath.json", data_dir() + "alu_datapath_torder.txt");
+  } catch (const InternalFailure& e) {
+    std::printf("internal failure: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+// logic_reduce_ops.cpp: the logic and reduction kinds: construction and evaluation.
+#include "core/cell/simlib/logic_reduce_ops.h"
+
+#include <algorithm>
+
+#include "core/cell/cell_registry.h"
+#include "core/cell/simlib/word_operator.h"
+
+namespace tesvori {
+namespace {
+
+using namespace word;
+
+Result<SimCell, CellError> build_logic_and(const CellInputs& in) {
+  if (debug_enabled()) print_connections(in.connections);
+  NetSpan a = required_net_list(in, "A");
+  NetSpan b = required_net_list(in, "B");
+  NetSpan y = required_net_list(in, "Y");
+  return make_operator_cell(CellKind::LogicAnd, in.pool, a, b, y, false);
+}
+TESVORI_REGISTER_CELL_KIND(logic_and, build_logic_and, "$logic_and")
+
+Result<SimCell, CellError> build_logic_or(const CellInputs& in) {
+  if (debug_enabled()) print_connections(in.connections);
+  NetSpan a = required_net_list(in, "A");
+  NetSpan b = required_net_list(in, "B");
+  NetSpan y = required_net_list(in, "Y");
+  return make_operator_cell(CellKind::LogicOr, in.pool, a, b, y, false);
+}
+TESVORI_REGISTER_CELL_KIND(logic_or, build_logic_or, "$logic_or")
+
+SimCell build_one_operand(const CellInputs& in, CellKind kind) {
+  if (debug_enabled()) print_connections(in.connections);
+  NetSpan a = required_net_list(in, "A");
+  NetSpan y = required_net_list(in, "Y");
+  return make_operator_cell(kind, in.pool, a, NetSpan{}, y, false);
+}
+Result<SimCell, CellError> build_logic_not(const CellInputs& in) {
+  return build_one_operand(in, CellKind::LogicNot);
+}
+TESVORI_REGISTER_CELL_KIND(logic_not, build_logic_not, "$logic_not")
+Result<SimCell, CellError> build_reduce_and(const CellInputs& in) {
+  return build_one_operand(in, CellKind::ReduceAnd);
+}
+TESVORI_REGISTER_CELL_KIND(reduce_and, build_reduce_and, "$reduce_and")
+Result<SimCell, CellError> build_reduce_or(const CellInputs& in) {
+  return build_one_operand(in, CellKind::ReduceOr);
+}
+TESVORI_REGISTER_CELL_KIND(reduce_or, build_reduce_or, "$reduce_or", "$reduce_bool")
+
+// Whether any net of a list is 1 (`all` false) or every net is (`all` true). A checked
+// cell reads every net through the range test.
+bool scan(const EvalContext& ctx, const uint32_t* nets, uint32_t n, bool run, uint32_t first, bool checked,
+          bool all) {
+  if (checked) {
+    bool any = false, every = true;
+    for (uint32_t i = 0; i < n; ++i) {
+      Bit v = ctx.store.get_net(nets[i]);
+      any |= v != 0;
+      every &= v != 0;
+    }
+    return all ? every : any;
+  }
+  const uint8_t* st = ctx.store.state_data();
+  for (uint32_t i = 0; i < n; i += 64) {
+    uint32_t m = std::min<uint32_t>(64, n - i);
+    uint64_t v = run ? gather_bytes64(st + first + i, m) : gather_list64(st, nets + i, m);
+    if (all ? v != low_mask(m) : v != 0) return !all;
+  }
+  return all;
+}
+
+enum class Op { LogicAnd, LogicOr, LogicNot, ReduceAnd, ReduceOr };
+
+template <Op op>
+inline bool result_of(uint64_t a, uint64_t b, uint32_t na) {
+  switch (op) {
+    case Op::LogicAnd: return a != 0 && b != 0;
+    case Op::LogicOr: return a != 0 || b != 0;
+    case Op::LogicNot: return a == 0;
+    case Op::ReduceAnd: return a == low_mask(na);
+    case Op::ReduceOr: return a != 0;
+  }
+  return false;
+}
+
+template <Op op>
+void eval_logic(const SimCell& c, EvalContext& ctx) {
+  constexpr bool kTwo = op == Op::LogicAnd || op == Op::LogicOr;
+  const uint8_t f = c.flags;
+  if ((f & kShapeFast) != 0 && c.checked == 0 && c.f[kSlotY + 1] != 0) {
+    const uint8_t* st = ctx.store.state_data();
+    const uint32_t* words = ctx.pool.words.data();
+    uint32_t na = c.f[kSlotA + 1], nb = c.f[kSlotB + 1];
+    uint64_t a = (f & kShapeRunA) ? gather_bytes64(st + c.f[kSlotFirstA], na) : gather_list64(st, words + c.f[kSlotA], na);
+    uint64_t b = 0;
+    if (kTwo)
+      b = (f & kShapeRunB) ? gather_bytes64(st + c.f[kSlotFirstB], nb) : gather_list64(st, words + c.f[kSlotB], nb);
+    ctx.store.write((f & kShapeRunY) ? c.f[kSlotFirstY] : words[c.f[kSlotY]], result_of<op>(a, b, na));
+    return;
+  }
+  OperatorView v = view_operator(c, ctx.pool);
+  bool r;
+  if (op == Op::ReduceAnd) {
+    r = scan(ctx, v.a, v.na, v.run_a, v.first_a, v.checked, true);
+  } else {
+    bool a = scan(ctx, v.a, v.na, v.run_a, v.first_a, v.checked, false);
+    if (op == Op::LogicAnd || op == Op::LogicOr) {
+      bool b = scan(ctx, v.b, v.nb, v.run_b, v.first_b, v.checked, false);
+      r = op == Op::LogicAnd ? (a && b) : (a || b);
+    } else {
+      r = op == Op::LogicNot ? !a : a;
+    }
+  }
+  if (v.ny == 0) index_out_of_range(0, 0);
+  if (v.checked) {
+    ctx.store.set_net(v.y[0], r);
+  } else {
+    ctx.store.write(v.y[0], r);
+  }
+}
+
+}  // namespace
+
+namespace word {
+
+void eval_logic_and(SimCell& c, EvalContext& ctx) { eval_logic<Op::LogicAnd>(c, ctx); }
+void eval_logic_or(SimCell& c, EvalContext& ctx) { eval_logic<Op::LogicOr>(c, ctx); }
+void eval_logic_not(SimCell& c, EvalContext& ctx) { eval_logic<Op::LogicNot>(c, ctx); }
+void eval_reduce_and(SimCell& c, EvalContext& ctx) { eval_logic<Op::ReduceAnd>(c, ctx); }
+void eval_reduce_or(SimCell& c, EvalContext& ctx) { eval_logic<Op::ReduceOr>(c, ctx); }
+
+}  // namespace word
+}  // namespace tesvori

@@ -1,0 +1,220 @@
+// mux_ops.cpp: $mux, $pmux and $bmux: construction and evaluation.
+#include "core/cell/simlib/mux_ops.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "core/cell/cell_registry.h"
+#include "core/cell/simlib/word_access.h"
+
+namespace tesvori {
+namespace {
+
+using namespace word;
+
+uint8_t run_flags(const CellPool& pool, NetSpan a, NetSpan b, NetSpan y) {
+  return (is_run(pool, a) ? kShapeRunA : 0) | (is_run(pool, b) ? kShapeRunB : 0) |
+         (is_run(pool, y) ? kShapeRunY : 0);
+}
+
+// The three multiplexers print no dump.
+Result<SimCell, CellError> build_mux(const CellInputs& in) {
+  NetId s = required_net(in, "S");
+  NetSpan a = required_net_list(in, "A");
+  NetSpan b = required_net_list(in, "B");
+  NetSpan y = required_net_list(in, "Y");
+  SimCell c;
+  c.kind = CellKind::Mux;
+  c.set_span(kSlotA, a);
+  c.set_span(kSlotB, b);
+  c.set_span(kSlotY, y);
+  c.f[kSlotMuxS] = s;
+  c.flags = run_flags(in.pool, a, b, y);
+  if (a.size <= 64 && b.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
+  if (c.flags & kShapeRunA) c.f[kSlotMuxFirst] = in.pool.words[a.offset];
+  if (c.flags & kShapeRunB) c.f[kSlotMuxFirst + 1] = in.pool.words[b.offset];
+  if (c.flags & kShapeRunY) c.f[kSlotMuxFirst + 2] = in.pool.words[y.offset];
+  return c;
+}
+TESVORI_REGISTER_CELL_KIND(mux, build_mux, "$mux")
+
+Result<SimCell, CellError> build_pmux(const CellInputs& in) {
+  NetSpan s = required_net_list(in, "S");
+  NetSpan a = required_net_list(in, "A");
+  NetSpan b = required_net_list(in, "B");
+  NetSpan y = required_net_list(in, "Y");
+  SimCell c;
+  c.kind = CellKind::Pmux;
+  c.set_span(kSlotA, a);
+  c.set_span(kSlotB, b);
+  c.set_span(kSlotY, y);
+  c.set_span(kSlotSelS, s);
+  c.flags = run_flags(in.pool, a, b, y);
+  if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
+  return c;
+}
+TESVORI_REGISTER_CELL_KIND(pmux, build_pmux, "$pmux")
+
+Result<SimCell, CellError> build_bmux(const CellInputs& in) {
+  NetSpan s = required_net_list(in, "S");
+  NetSpan a = required_net_list(in, "A");
+  NetSpan y = required_net_list(in, "Y");
+  SimCell c;
+  c.kind = CellKind::Bmux;
+  c.set_span(kSlotA, a);
+  c.set_span(kSlotY, y);
+  c.set_span(kSlotSelS, s);
+  c.flags = run_flags(in.pool, a, NetSpan{}, y);
+  if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
+  return c;
+}
+TESVORI_REGISTER_CELL_KIND(bmux, build_bmux, "$bmux")
+
+struct List {
+  const uint32_t* nets;
+  uint32_t size;
+  bool run;
+};
+
+List list_of(const SimCell& c, const CellPool& pool, int slot, uint8_t run_flag) {
+  NetSpan s = c.span(slot);
+  return List{span_nets(pool, s), s.size, (c.flags & run_flag) != 0};
+}
+
+// Bits [start, start + n) of a list (n at most 64), 0 past its end. Unchecked only.
+uint64_t slice64(const NetStore& store, const List& l, uint64_t start, uint32_t n) {
+  if (start >= l.size) return 0;
+  uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(n, l.size - start));
+  return gather64(store.state_data(), l.nets + start, avail, l.run);
+}
+
+// Bits [start, start + n) of a list into limbs, 0 past its end. A checked cell reads
+// every net of the list through the range test.
+void read_slice(const EvalContext& ctx, const List& l, bool checked, uint64_t start, uint32_t n,
+                uint64_t* out) {
+  uint32_t words = limbs_for(n);
+  std::fill(out, out + words, 0);
+  if (checked) {
+    for (uint32_t i = 0; i < l.size; ++i) {
+      Bit v = ctx.store.get_net(l.nets[i]);
+      if (i >= start && i - start < n) out[(i - start) / 64] |= static_cast<uint64_t>(v) << ((i - start) % 64);
+    }
+    return;
+  }
+  if (start >= l.size) return;
+  uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(n, l.size - start));
+  read_bits(ctx, l.nets + start, avail, l.run, false, avail, out);
+}
+
+// Where slice `index` of width n starts; an index too large for any list saturates.
+inline uint64_t slice_start(uint64_t index, uint32_t n) {
+  return index >= (uint64_t{1} << 32) ? ~uint64_t{0} : index * n;
+}
+
+// The select word of a checked or wide select list: its value saturated (Bmux) or the
+// position of its highest 1, or -1 (Pmux).
+struct Select {
+  uint64_t value;    // saturated at 2^32
+  int64_t highest;   // -1 when all bits are 0
+};
+Select read_select(const EvalContext& ctx, const List& s, bool checked) {
+  uint32_t words = limbs_for(s.size);
+  uint64_t* limbs = scratch_limbs(words);
+  read_bits(ctx, s.nets, s.size, s.run, checked, s.size, limbs);
+  Select r{0, -1};
+  for (uint32_t k = words; k-- > 0;) {
+    if (limbs[k] != 0) {
+      r.highest = static_cast<int64_t>(k) * 64 + 63 - std::countl_zero(limbs[k]);
+      break;
+    }
+  }
+  bool high = false;
+  for (uint32_t k = 1; k < words; ++k) high |= limbs[k] != 0;
+  r.value = words == 0 ? 0 : (high ? uint64_t{1} << 32 : limbs[0]);
+  return r;
+}
+
+// Writes the first n bits of Y from limbs (wide or checked form).
+void write_y(EvalContext& ctx, const List& y, bool checked, uint32_t n, const uint64_t* limbs) {
+  write_bits(ctx, y.nets, n, y.run, checked, limbs, limbs_for(n), false);
+}
+
+}  // namespace
+
+namespace word {
+
+void eval_mux(SimCell& c, EvalContext& ctx) {
+  bool checked = c.checked != 0;
+  if (!checked && (c.flags & kShapeFast)) {
+    Bit s = ctx.store.value(c.f[kSlotMuxS]);
+    int slot = s ? kSlotB : kSlotA;
+    uint32_t n = std::min(c.f[slot + 1], c.f[kSlotY + 1]);
+    const uint8_t* st = ctx.store.state_data();
+    const uint32_t* words = ctx.pool.words.data();
+    uint64_t v = (c.flags & (s ? kShapeRunB : kShapeRunA)) ? gather_bytes64(st + c.f[kSlotMuxFirst + (s ? 1 : 0)], n)
+                                                            : gather_list64(st, words + c.f[slot], n);
+    if (c.flags & kShapeRunY) {
+      scatter_run64(ctx.store, c.f[kSlotMuxFirst + 2], n, v);
+    } else {
+      scatter_list64(ctx.store, words + c.f[kSlotY], n, v);
+    }
+    return;
+  }
+  Bit s = read_net(ctx.store, c.f[kSlotMuxS], checked);
+  List src = s ? list_of(c, ctx.pool, kSlotB, kShapeRunB) : list_of(c, ctx.pool, kSlotA, kShapeRunA);
+  List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
+  uint32_t n = std::min(src.size, y.size);
+  uint64_t* limbs = scratch_limbs(limbs_for(n));
+  read_bits(ctx, src.nets, n, src.run, checked, n, limbs);
+  write_y(ctx, y, checked, n, limbs);
+}
+
+void eval_pmux(SimCell& c, EvalContext& ctx) {
+  bool checked = c.checked != 0;
+  List s = list_of(c, ctx.pool, kSlotSelS, 0);
+  List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
+  List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
+  List b = list_of(c, ctx.pool, kSlotB, kShapeRunB);
+  uint32_t w = y.size;
+  if (!checked && (c.flags & kShapeFast)) {
+    uint64_t sel = gather64(ctx.store.state_data(), s.nets, s.size, false);
+    if (sel == 0) {
+      uint32_t n = std::min(a.size, w);
+      scatter64(ctx.store, y.nets, n, y.run, gather64(ctx.store.state_data(), a.nets, n, a.run));
+    } else {
+      uint64_t k = 63 - static_cast<uint64_t>(std::countl_zero(sel));
+      scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, b, k * w, w));
+    }
+    return;
+  }
+  Select sel = read_select(ctx, s, checked);
+  uint64_t* limbs = scratch_limbs(limbs_for(w));
+  if (sel.highest < 0) {
+    uint32_t n = std::min(a.size, w);
+    read_slice(ctx, a, checked, 0, n, limbs);
+    write_y(ctx, y, checked, n, limbs);
+  } else {
+    read_slice(ctx, b, checked, slice_start(static_cast<uint64_t>(sel.highest), w), w, limbs);
+    write_y(ctx, y, checked, w, limbs);
+  }
+}
+
+void eval_bmux(SimCell& c, EvalContext& ctx) {
+  bool checked = c.checked != 0;
+  List s = list_of(c, ctx.pool, kSlotSelS, 0);
+  List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
+  List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
+  uint32_t w = y.size;
+  if (!checked && (c.flags & kShapeFast)) {
+    uint64_t sel = gather64(ctx.store.state_data(), s.nets, s.size, false);
+    scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, a, slice_start(sel, w), w));
+    return;
+  }
+  Select sel = read_select(ctx, s, checked);
+  uint64_t* limbs = scratch_limbs(limbs_for(w));
+  read_slice(ctx, a, checked, slice_start(sel.value, w), w, limbs);
+  write_y(ctx, y, checked, w, limbs);
+}
+
+}  // namespace word
+}  // namespace tesvori

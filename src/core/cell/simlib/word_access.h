@@ -1,0 +1,196 @@
+// word_access.h: moving the bits of a word-level cell's net lists between the net store
+// and machine words, and the record layout that the word-level families share.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/cell/eval_context.h"
+#include "core/cell/sim_cell.h"
+#include "core/internal_failure.h"
+#include "core/net_store.h"
+
+namespace tesvori::word {
+
+// Slots of SimCell::f shared by every word-level kind: the three main net lists (family
+// headers say what they hold and what the remaining slots 6 to 9 hold).
+inline constexpr int kSlotA = 0;  // spans f[0], f[1]
+inline constexpr int kSlotB = 2;  // spans f[2], f[3]
+inline constexpr int kSlotY = 4;  // spans f[4], f[5]
+
+// The first nets of the three lists when they are runs, so that the one-word forms
+// gather a run without reading the pool (kinds that need slots 6 to 9 otherwise say so).
+inline constexpr int kSlotFirstA = 6;
+inline constexpr int kSlotFirstB = 7;
+inline constexpr int kSlotFirstY = 8;
+
+// Shape flags, decided at construction, above the parameter flags in SimCell::flags. A
+// run is a list of consecutive nets (net k at position k of the list), whose bits are
+// gathered from the store 8 or 16 at a time; a run also never names a net twice, which
+// lets an output run be written by difference. The fast form holds when the lists that
+// the family header names have at most 64 nets: the cell is computed in one machine
+// word. Gathered words keep every bit above their list's length 0.
+enum : uint8_t {
+  kShapeFast = 0x10,
+  kShapeRunA = 0x20,
+  kShapeRunB = 0x40,
+  kShapeRunY = 0x80,  // the output list (Y, or Q of the flip-flops)
+};
+
+inline const uint32_t* span_nets(const CellPool& pool, NetSpan s) { return pool.words.data() + s.offset; }
+
+// True when the span holds at least one net and its nets are consecutive.
+bool is_run(const CellPool& pool, NetSpan s);
+
+// Every net of the span below num_nets.
+bool span_in_range(const CellPool& pool, NetSpan s, size_t num_nets);
+
+// Low n bits set, n in [0, 64].
+inline uint64_t low_mask(uint32_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// Extends an n-bit value (bits above n zero) to 64 bits: from bit n - 1 when `sign`,
+// else with zeros. An empty value stays 0.
+inline uint64_t extend64(uint64_t v, uint32_t n, bool sign) {
+  if (!sign || n == 0 || n >= 64) return v;
+  unsigned s = 64 - n;
+  return static_cast<uint64_t>(static_cast<int64_t>(v << s) >> s);
+}
+
+// ---- Gathering: the store keeps one byte per net with the value in bit 0. ----
+
+inline uint64_t load_le64(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+inline uint64_t load_le32(const uint8_t* p) {
+  uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
+}
+
+// Bit 0 of each of 8 bytes (the first byte lowest) packed into 8 bits. The products of
+// the multiplier land at distinct positions, so no carry disturbs the top byte.
+inline uint64_t pack8(uint64_t bytes) {
+  return ((bytes & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
+
+#if defined(__SSE2__)
+// Bit 0 of each of 16 bytes: shifted to bit 7, where movemask collects it.
+inline uint64_t pack16(const uint8_t* p) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi64(x, 7))) & 0xFFFFu;
+}
+#endif
+
+// Bit 0 of bytes p[0 .. n), n in [0, 64], p[0] in bit 0. Reads no byte outside that
+// range: the groups are placed at clamped offsets, the last one flush with the end, and
+// where two groups overlap they bring the same bits, so OR-ing them in is harmless. The
+// groups are independent of each other, with no branch on n within a size class.
+inline uint64_t gather_bytes64(const uint8_t* p, uint32_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    uint32_t last = n - 16;
+    uint32_t o1 = last < 16 ? last : 16;
+    uint32_t o2 = last < 32 ? last : 32;
+    return pack16(p) | (pack16(p + o1) << o1) | (pack16(p + o2) << o2) | (pack16(p + last) << last);
+  }
+#else
+  if (n >= 16) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i + 8 <= n; i += 8) v |= pack8(load_le64(p + i)) << i;
+    return v | (pack8(load_le64(p + n - 8)) << (n - 8));
+  }
+#endif
+  if (n >= 8) return pack8(load_le64(p)) | (pack8(load_le64(p + n - 8)) << (n - 8));
+  if (n >= 4) return pack8(load_le32(p)) | (pack8(load_le32(p + n - 4)) << (n - 4));
+  if (n == 0) return 0;
+  uint32_t mid = n / 2;
+  return static_cast<uint64_t>(p[0] & 1) | (static_cast<uint64_t>(p[mid] & 1) << mid) |
+         (static_cast<uint64_t>(p[n - 1] & 1) << (n - 1));
+}
+
+// The values of up to 64 listed nets, the first in bit 0.
+inline uint64_t gather_list64(const uint8_t* st, const uint32_t* nets, uint32_t n) {
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(st[nets[i]] & 1) << i;
+  return v;
+}
+
+// The values of the first n (at most 64) nets of a list; `run` says it is consecutive.
+inline uint64_t gather64(const uint8_t* st, const uint32_t* nets, uint32_t n, bool run) {
+  if (run) return gather_bytes64(st + nets[0], n);
+  return gather_list64(st, nets, n);
+}
+
+// ---- Writing: every output bit through the write rule, bit 0 first. ----
+
+// Writes bits [0, n) of v (n at most 64) to the run of nets from `first`. A run holds
+// distinct nets, so only the bits that differ from the stored values need the write
+// rule; the others would be unchanged writes, which the rule ignores. The order of the
+// remaining writes stays bit 0 first.
+inline void scatter_run64(NetStore& store, uint32_t first, uint32_t n, uint64_t v) {
+  uint64_t diff = (gather_bytes64(store.state_data() + first, n) ^ v) & low_mask(n);
+  while (diff != 0) {
+    unsigned i = static_cast<unsigned>(std::countr_zero(diff));
+    store.write(first + i, static_cast<Bit>((v >> i) & 1));
+    diff &= diff - 1;
+  }
+}
+
+// The same for listed nets, each bit through the write rule: a list may name a net
+// twice, and then both writes count.
+inline void scatter_list64(NetStore& store, const uint32_t* nets, uint32_t n, uint64_t v) {
+  for (uint32_t i = 0; i < n; ++i) store.write(nets[i], static_cast<Bit>((v >> i) & 1));
+}
+
+inline void scatter64(NetStore& store, const uint32_t* nets, uint32_t n, bool run, uint64_t v) {
+  if (run) {
+    scatter_run64(store, nets[0], n, v);
+  } else {
+    scatter_list64(store, nets, n, v);
+  }
+}
+
+// ---- Multi-word forms (wider cells and checked cells). ----
+
+// A bit list of any length held as 64-bit limbs, bit k in limb k / 64.
+inline uint32_t limbs_for(uint64_t bits) { return static_cast<uint32_t>((bits + 63) / 64); }
+
+// Scratch limbs for one evaluation: one buffer per thread that only ever grows, so a
+// cell allocates at most at its first evaluation. Ask once per evaluation and split the
+// buffer: a second call may move it.
+uint64_t* scratch_limbs(size_t count);
+
+// Reads the span's nets into limbs [0, limbs_for(take)): bits [0, take) are the values
+// of its first `take` nets, the rest of the last limb zero. A checked cell reads every
+// net of the span through the range test, in order, even those past `take`.
+void read_bits(const EvalContext& ctx, const uint32_t* nets, uint32_t size, bool run, bool checked,
+               uint32_t take, uint64_t* out);
+
+// Fills bits [from, words * 64) with `fill` (0 or 1).
+void fill_above(uint64_t* limbs, uint32_t words, uint64_t from, bool fill);
+
+// Reads an operand as a value of words * 64 bits: its first min(size, width) bits, then,
+// when the whole list was taken, copies of its last bit (`sign`) or zeros up to the end
+// of the last limb. Bits at width and above are meaningless when the list was cut short.
+void read_operand(const EvalContext& ctx, const uint32_t* nets, uint32_t size, bool run, bool checked,
+                  bool sign, uint64_t width, uint32_t words, uint64_t* out);
+
+// Writes bits [0, n) to the first n nets of a list, bit 0 first; bit k comes from limb
+// k / 64 while k / 64 < have, else it is `fill`. A checked cell tests each net as it is
+// written.
+void write_bits(EvalContext& ctx, const uint32_t* nets, uint32_t n, bool run, bool checked,
+                const uint64_t* limbs, uint32_t have, bool fill);
+
+// The value of one net for a cell, with the range test when it is checked.
+inline Bit read_net(const NetStore& store, NetId net, bool checked) {
+  return checked ? store.get_net(net) : store.value(net);
+}
+
+}  // namespace tesvori::word

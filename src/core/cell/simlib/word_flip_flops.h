@@ -1,0 +1,42 @@
+// word_flip_flops.h: the word-level registers $dff, $aldff and $adffe.
+//
+// Records (D and Q spans as in word_access.h: D in the A slot, Q in the Y slot):
+//   Dff:   f[0..1] D, f[4..5] Q, f[6] CLK.
+//   Aldff: f[0..1] D, f[2..3] AD, f[4..5] Q, f[6] CLK, f[7] ALOAD.
+//   Adffe: f[0..1] D, f[2..3] reset bits (pool offset, number of bits kept), f[4..5] Q,
+//          f[6] CLK, f[7] ARST, f[8] EN, f[9] number of Q bits a reset writes,
+//          min(WIDTH, |Q|). The reset bits are packed 32 to a pool word, bit 0 first,
+//          and only the first min(WIDTH, |Q|, bits given) are kept: the rest are 0.
+//   flags: kFlagClkPolarity, kFlagEnPolarity, kFlagArstPolarity / kFlagAloadPolarity,
+//          kShapeRunY for Q.
+//   state: kStatePrevClk, kStatePrevAsync (ARST or ALOAD).
+//
+// The data inputs D, AD and EN are sampled as they stood when the evaluation pass began,
+// so that the order of the registers within a pass cannot matter; CLK, ARST and ALOAD
+// are read as they are now. Every source bit is read before the first bit of Q is
+// written (a shift register's D holds its own Q bits).
+#pragma once
+
+#include "core/cell/eval_context.h"
+#include "core/cell/sim_cell.h"
+
+namespace tesvori::word {
+
+inline constexpr int kSlotD = 0;
+inline constexpr int kSlotAd = 2;
+inline constexpr int kSlotResetBits = 2;
+inline constexpr int kSlotQ = 4;
+inline constexpr int kSlotClk = 6;
+inline constexpr int kSlotAsync = 7;  // ARST or ALOAD
+inline constexpr int kSlotEn = 8;
+inline constexpr int kSlotResetCount = 9;
+
+void eval_dff(SimCell& c, EvalContext& ctx);
+void eval_aldff(SimCell& c, EvalContext& ctx);
+void eval_adffe(SimCell& c, EvalContext& ctx);
+
+// The edge memory after the design's reset: every clock, load and reset input taken as
+// inactive.
+void reset_flip_flop_memory(SimCell& c);
+
+}  // namespace tesvori::word

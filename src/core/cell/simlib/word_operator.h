@@ -1,0 +1,110 @@
+// word_operator.h: the record that the word-level operator kinds share (lists A, B, Y
+// and signedness): its construction and the reads and writes of its evaluation.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/cell/cell_constructor.h"
+#include "core/cell/simlib/word_access.h"
+
+namespace tesvori::word {
+
+// Operator record (arithmetic, comparison, bitwise, shift, logic and reduction kinds):
+//   f[0], f[1]  A (span)
+//   f[2], f[3]  B (span; empty for the one-operand kinds)
+//   f[4], f[5]  Y (span)
+//   f[6..8]     the first nets of A, B and Y where they are runs
+//   flags       kFlagSigned, kShapeRunA/B/Y, kShapeFast (|A|, |B|, |Y| all at most 64)
+SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
+                           bool is_signed);
+
+// The constructor of the fourteen two-operand kinds: the dump under the debug switch,
+// then A_SIGNED, B_SIGNED (either makes the operation signed), then A, B, Y.
+Result<SimCell, CellError> build_two_operand(const CellInputs& in, CellKind kind);
+
+// Everything an evaluation needs of an operator record, read once.
+struct OperatorView {
+  const uint32_t* a;
+  const uint32_t* b;
+  const uint32_t* y;
+  uint32_t na, nb, ny;
+  uint32_t first_a, first_b, first_y;  // where run_a, run_b, run_y
+  bool run_a, run_b, run_y;
+  bool sign;
+  bool checked;
+};
+
+inline OperatorView view_operator(const SimCell& c, const CellPool& pool) {
+  const uint32_t* words = pool.words.data();
+  return OperatorView{words + c.f[kSlotA],
+                      words + c.f[kSlotB],
+                      words + c.f[kSlotY],
+                      c.f[kSlotA + 1],
+                      c.f[kSlotB + 1],
+                      c.f[kSlotY + 1],
+                      c.f[kSlotFirstA],
+                      c.f[kSlotFirstB],
+                      c.f[kSlotFirstY],
+                      (c.flags & kShapeRunA) != 0,
+                      (c.flags & kShapeRunB) != 0,
+                      (c.flags & kShapeRunY) != 0,
+                      (c.flags & kFlagSigned) != 0,
+                      c.checked != 0};
+}
+
+// What the one-word form of a kind computes from: A and B extended to 64 bits, and the
+// cell's widths and signedness.
+struct OneWord {
+  uint32_t na, nb, ny;
+  bool sign;
+};
+
+// The one-word form: every list at most 64 bits and no range tests. Reads A (and B when
+// kTwo, extended from its top bit only when `sign_b` allows), writes the low |Y| bits of
+// compute(a, b, OneWord). Gives false when the cell needs the multi-word form. The
+// commonest shape, every list a run, reads nothing from the pool.
+template <bool kTwo, class Compute>
+inline bool eval_one_word(const SimCell& c, EvalContext& ctx, bool sign_b, Compute compute) {
+  const uint8_t f = c.flags;
+  if ((f & kShapeFast) == 0 || c.checked != 0) return false;
+  constexpr uint8_t kRuns = kShapeRunA | kShapeRunY | (kTwo ? kShapeRunB : 0);
+  const uint8_t* st = ctx.store.state_data();
+  const OneWord w{c.f[kSlotA + 1], c.f[kSlotB + 1], c.f[kSlotY + 1], (f & kFlagSigned) != 0};
+  if ((f & kRuns) == kRuns) {
+    uint64_t a = extend64(gather_bytes64(st + c.f[kSlotFirstA], w.na), w.na, w.sign);
+    uint64_t b = kTwo ? extend64(gather_bytes64(st + c.f[kSlotFirstB], w.nb), w.nb, w.sign && sign_b) : 0;
+    scatter_run64(ctx.store, c.f[kSlotFirstY], w.ny, compute(a, b, w));
+    return true;
+  }
+  const uint32_t* words = ctx.pool.words.data();
+  uint64_t a = (f & kShapeRunA) ? gather_bytes64(st + c.f[kSlotFirstA], w.na)
+                                : gather_list64(st, words + c.f[kSlotA], w.na);
+  uint64_t b = 0;
+  if (kTwo)
+    b = (f & kShapeRunB) ? gather_bytes64(st + c.f[kSlotFirstB], w.nb) : gather_list64(st, words + c.f[kSlotB], w.nb);
+  uint64_t r = compute(extend64(a, w.na, w.sign), extend64(b, w.nb, w.sign && sign_b), w);
+  if (f & kShapeRunY) {
+    scatter_run64(ctx.store, c.f[kSlotFirstY], w.ny, r);
+  } else {
+    scatter_list64(ctx.store, words + c.f[kSlotY], w.ny, r);
+  }
+  return true;
+}
+
+// Multi-word operands: A or B as a value of `words` limbs, for a computation `width`
+// bits wide (see read_operand).
+inline void wide_a(const OperatorView& v, const EvalContext& ctx, bool sign, uint64_t width, uint32_t words,
+                   uint64_t* out) {
+  read_operand(ctx, v.a, v.na, v.run_a, v.checked, sign, width, words, out);
+}
+inline void wide_b(const OperatorView& v, const EvalContext& ctx, bool sign, uint64_t width, uint32_t words,
+                   uint64_t* out) {
+  read_operand(ctx, v.b, v.nb, v.run_b, v.checked, sign, width, words, out);
+}
+// Writes Y from `have` limbs, zeros beyond them.
+inline void wide_y(const OperatorView& v, EvalContext& ctx, const uint64_t* r, uint32_t have) {
+  write_bits(ctx, v.y, v.ny, v.run_y, v.checked, r, have, false);
+}
+
+}  // namespace tesvori::word

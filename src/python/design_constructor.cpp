@@ -1,0 +1,292 @@
+// design_constructor.cpp: HardwareDesign(netlist_path, torder_path, config, ...): the
+// arguments, the kernel's construction, and the port arrays of the new design.
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/hier_name.h"
+#include "core/internal_failure.h"
+#include "python/arg_parser.h"
+#include "python/conversions.h"
+#include "python/errors.h"
+#include "python/hardware_design_object.h"
+#include "python/port_config.h"
+#include "python/ports.h"
+#include "python/py_ref.h"
+#include "sim/design_builder.h"
+
+namespace tesvori::py {
+namespace {
+
+constexpr const char* kParameters[] = {"netlist_path", "torder_path",  "config",
+                                       "hierarchy_separator", "top_module", "cell_mapping"};
+constexpr Signature kSignature = make_signature("HardwareDesign.__new__()", kParameters, 3);
+
+// One PortConfig of `config`, held shared until the construction ends so that code run
+// meanwhile cannot change it.
+struct HeldConfig {
+  PyRef object;
+  Borrow borrow;
+  const PortConfigObject& get() const { return *reinterpret_cast<const PortConfigObject*>(object.get()); }
+};
+
+struct Arguments {
+  std::string netlist_path;
+  std::string torder_path;
+  std::unordered_map<std::string, HeldConfig> config;
+  std::optional<std::string> hierarchy_separator;
+  std::optional<std::string> top_module;
+  std::optional<CellMapping> cell_mapping;
+};
+
+// os.fspath, which must give a str, in the file-system encoding.
+std::optional<std::string> convert_path(PyObject* obj, const char* name) {
+  PyRef path = PyRef::steal(PyOS_FSPath(obj));
+  if (!path) {
+    wrap_argument_error(name);
+    return std::nullopt;
+  }
+  if (!PyUnicode_Check(path.get())) {
+    raise_cast_error(path.get(), "str");
+    wrap_argument_error(name);
+    return std::nullopt;
+  }
+  PyRef bytes = PyRef::steal(PyUnicode_EncodeFSDefault(path.get()));
+  if (!bytes) return std::nullopt;
+  return std::string(PyBytes_AS_STRING(bytes.get()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.get())));
+}
+
+// The TypeErrors of these conversions name the argument; the others pass unchanged.
+bool fail_argument(const char* name) {
+  wrap_argument_error(name);
+  return false;
+}
+
+bool cast_failure(PyObject* obj, const char* target, const char* name) {
+  raise_cast_error(obj, target);
+  return fail_argument(name);
+}
+
+bool convert_config(PyObject* obj, Arguments& out) {
+  const char* name = "config";
+  if (!PyDict_Check(obj)) return cast_failure(obj, "dict", name);
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(obj, &pos, &key, &value)) {
+    auto port = extract_str(key);
+    if (!port) return fail_argument(name);
+    if (!is_port_config(value)) {
+      if (PyErr_Occurred()) return false;
+      return cast_failure(value, "PortConfig", name);
+    }
+    HeldConfig held{PyRef::borrow(value), Borrow(reinterpret_cast<PortConfigObject*>(value)->borrow, Access::Shared)};
+    if (!held.borrow) {
+      PyErr_SetString(PyExc_RuntimeError, borrow_conflict_text(Access::Shared));
+      return false;
+    }
+    out.config.insert_or_assign(std::string(*port), std::move(held));
+  }
+  return true;
+}
+
+// None or omitted: absent.
+bool convert_optional_str(PyObject* obj, const char* name, std::optional<std::string>& out) {
+  if (obj == nullptr || obj == Py_None) return true;
+  auto text = extract_str(obj);
+  if (!text) return fail_argument(name);
+  out = std::string(*text);
+  return true;
+}
+
+bool convert_cell_mapping(PyObject* obj, Arguments& out) {
+  const char* name = "cell_mapping";
+  if (obj == nullptr || obj == Py_None) return true;
+  if (!PyDict_Check(obj)) return cast_failure(obj, "dict", name);
+  CellMapping mapping;
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(obj, &pos, &key, &value)) {
+    auto type = extract_str(key);
+    if (!type) return fail_argument(name);
+    if (!PyTuple_Check(value)) return cast_failure(value, "tuple", name);
+    if (PyTuple_GET_SIZE(value) != 2) {
+      PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd", PyTuple_GET_SIZE(value));
+      return false;
+    }
+    CellMapEntry entry;
+    auto replacement = extract_str(PyTuple_GET_ITEM(value, 0));
+    if (!replacement) return fail_argument(name);
+    entry.replacement_type = std::string(*replacement);
+    PyObject* ports = PyTuple_GET_ITEM(value, 1);
+    if (ports != Py_None) {
+      if (!PyDict_Check(ports)) return cast_failure(ports, "dict", name);
+      auto& port_map = entry.port_map.emplace();
+      Py_ssize_t inner = 0;
+      PyObject *from, *to;
+      while (PyDict_Next(ports, &inner, &from, &to)) {
+        auto from_text = extract_str(from);
+        if (!from_text) return fail_argument(name);
+        auto to_text = extract_str(to);
+        if (!to_text) return fail_argument(name);
+        port_map.insert_or_assign(std::string(*from_text), std::string(*to_text));
+      }
+    }
+    mapping.insert_or_assign(std::string(*type), std::move(entry));
+  }
+  out.cell_mapping = std::move(mapping);
+  return true;
+}
+
+std::optional<Arguments> convert_arguments(PyObject* args, PyObject* kwargs) {
+  PyObject* a[kMaxParameters];
+  if (!parse_tuple_and_dict(kSignature, args, kwargs, a)) return std::nullopt;
+  Arguments out;
+  auto netlist = convert_path(a[0], "netlist_path");
+  if (!netlist) return std::nullopt;
+  out.netlist_path = std::move(*netlist);
+  auto torder = convert_path(a[1], "torder_path");
+  if (!torder) return std::nullopt;
+  out.torder_path = std::move(*torder);
+  if (!convert_config(a[2], out)) return std::nullopt;
+  if (!convert_optional_str(a[3], "hierarchy_separator", out.hierarchy_separator)) return std::nullopt;
+  if (!convert_optional_str(a[4], "top_module", out.top_module)) return std::nullopt;
+  if (!convert_cell_mapping(a[5], out)) return std::nullopt;
+  return out;
+}
+
+bool raise_config_error(const PortConfigError& error) {
+  if (const auto* fault = std::get_if<ConfigFault>(&error)) {
+    bool value_error = fault->kind == ConfigFault::Kind::NoPolarity || fault->kind == ConfigFault::Kind::OnlyOneD;
+    set_error(value_error ? PyExc_ValueError : PyExc_AttributeError, fault->text);
+  } else {
+    raise_core_error(std::get<CoreError>(error));
+  }
+  return false;
+}
+
+PyRef new_str(std::string_view text) {
+  return PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
+}
+
+// Configures every port and gives it its array, with the design and its Ports object
+// held exclusively.
+bool set_up_ports(DesignObject& owner, PyObject* ports, Arguments& args, PyObject* numpy) {
+  PyRef pdict = PyRef::steal(PyObject_GenericGetDict(ports, nullptr));
+  if (!pdict) return false;
+  if (!PyDict_Check(pdict.get())) internal_failure("the Ports object's instance dictionary is not a dict");
+  Borrow design_borrow(owner.borrow, Access::Exclusive);
+  auto* ports_obj = reinterpret_cast<PortsObject*>(ports);
+  Borrow ports_borrow(ports_obj->borrow, Access::Exclusive);
+  if (!design_borrow || !ports_borrow) internal_failure(borrow_conflict_text(Access::Exclusive));
+
+  HardwareDesign& design = owner.design;
+  std::vector<std::string> names;
+  names.reserve(design.ports.size());
+  for (const auto& entry : design.ports) names.push_back(entry.first);
+
+  for (const std::string& name : names) {
+    auto direction = design.port_direction(name);
+    if (!direction.ok()) {
+      raise_sim_error(direction.error());
+      return false;
+    }
+    PyRef kwargs = PyRef::steal(PyDict_New());
+    if (!kwargs) return false;
+    uint32_t count = 1;
+    auto found = args.config.find(name);
+    if (found != args.config.end()) {
+      const PortConfigObject& cfg = found->second.get();
+      PortConfigValues values;
+      values.shape = cfg.shape;
+      values.clock = cfg.clock;
+      values.reset = cfg.reset;
+      if (cfg.polarity >= 0) values.polarity = static_cast<uint8_t>(cfg.polarity);
+      auto applied = apply_port_config(design, name, values);
+      if (!applied.ok()) return raise_config_error(applied.error());
+      count = *applied;
+      if (PyDict_SetItemString(kwargs.get(), "dtype", cfg.dtype != nullptr ? cfg.dtype : Py_None) < 0) return false;
+    } else {
+      PyRef uint = PyRef::steal(PyObject_GetAttrString(numpy, "uint"));
+      if (!uint || PyDict_SetItemString(kwargs.get(), "dtype", uint.get()) < 0) return false;
+      auto shape = design.port_shape(name);
+      if (!shape.ok()) {
+        raise_sim_error(shape.error());
+        return false;
+      }
+      count = (*shape)[0];
+    }
+    PyRef zeros = PyRef::steal(PyObject_GetAttrString(numpy, "zeros"));
+    if (!zeros) return false;
+    PyRef n = PyRef::steal(PyLong_FromUnsignedLong(count));
+    if (!n) return false;
+    PyRef zeros_args = PyRef::steal(PyTuple_Pack(1, n.get()));
+    if (!zeros_args) return false;
+    PyRef array = PyRef::steal(PyObject_Call(zeros.get(), zeros_args.get(), kwargs.get()));
+    if (!array) return false;
+    PyRef key = new_str(name);
+    if (!key || PyDict_SetItem(pdict.get(), key.get(), array.get()) < 0) return false;
+    PyObject* set = direction.value() == PortDirection::Input ? ports_obj->inputs : ports_obj->outputs;
+    if (PySet_Add(set, key.get()) < 0) return false;
+  }
+  return true;
+}
+
+// The class cannot be subclassed, so the instance is always a HardwareDesign.
+PyObject* construct(PyObject* args, PyObject* kwargs) {
+  auto arguments = convert_arguments(args, kwargs);
+  if (!arguments) return nullptr;
+  Arguments& a = *arguments;
+
+  auto built = build_hardware_design(a.netlist_path, a.torder_path, a.hierarchy_separator, a.top_module,
+                                     a.cell_mapping ? &*a.cell_mapping : nullptr);
+  if (!built.ok()) {
+    raise_core_error(built.error());
+    return nullptr;
+  }
+  std::vector<std::string> modules;
+  modules.reserve(built->netlist.scopes.size());
+  for (const auto& scope : built->netlist.scopes) modules.push_back(join_scope(scope));
+
+  PyObject* class_object = hardware_design_type();
+  if (class_object == nullptr) return nullptr;
+  auto* design_type = reinterpret_cast<PyTypeObject*>(class_object);
+  PyRef self = PyRef::steal(design_type->tp_alloc(design_type, 0));
+  if (!self) return nullptr;
+  auto* owner = reinterpret_cast<DesignObject*>(self.get());
+  new (&owner->borrow) BorrowFlag();
+  new (&owner->design) HardwareDesign(std::move(built).value());
+  owner->constructed = true;
+
+  PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));
+  if (!dict) return nullptr;
+  if (!PyDict_Check(dict.get())) internal_failure("the design's instance dictionary is not a dict");
+  PyRef numpy = PyRef::steal(PyImport_ImportModule("numpy"));
+  if (!numpy) return nullptr;
+  PyRef ports = make_ports(self.get());
+  if (!ports) return nullptr;
+  if (!set_up_ports(*owner, ports.get(), a, numpy.get())) return nullptr;
+  a.config.clear();
+
+  if (PyDict_SetItemString(dict.get(), "ports", ports.get()) < 0) return nullptr;
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(modules.size())));
+  if (!list) return nullptr;
+  for (size_t i = 0; i < modules.size(); ++i) {
+    PyRef text = new_str(modules[i]);
+    if (!text) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
+  }
+  if (PyDict_SetItemString(dict.get(), "modules", list.get()) < 0) return nullptr;
+  return self.release();
+}
+
+}  // namespace
+
+PyObject* design_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+  return guarded<PyObject*>(nullptr, [&] { return construct(args, kwargs); });
+}
+
+}  // namespace tesvori::py

@@ -1,0 +1,149 @@
+// errors.cpp: InternalFailure, core errors as Python exceptions, the catch-all translation.
+#include "python/errors.h"
+
+#include <atomic>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "core/internal_failure.h"
+#include "python/py_ref.h"
+
+namespace tesvori::py {
+namespace {
+
+std::atomic<PyObject*> g_internal_failure{nullptr};
+
+constexpr const char* kInternalFailureDoc =
+    "Raised when tesvori's own code fails an internal expectation.\n"
+    "\n"
+    "Like SystemExit, it derives from BaseException rather than Exception, so that it\n"
+    "normally travels all the way up the stack and ends the interpreter unless it is\n"
+    "caught explicitly.";
+
+PyObject* created_internal_failure_type() noexcept { return g_internal_failure.load(std::memory_order_acquire); }
+
+}  // namespace
+
+PyRef fetch_exception() noexcept {
+#if PY_VERSION_HEX >= 0x030C0000
+  return PyRef::steal(PyErr_GetRaisedException());
+#else
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  return PyRef::steal(value);
+#endif
+}
+
+void restore_exception(PyRef exc) noexcept {
+#if PY_VERSION_HEX >= 0x030C0000
+  PyErr_SetRaisedException(exc.release());
+#else
+  if (!exc) return;
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc.get()));
+  Py_INCREF(type);
+  PyObject* traceback = PyException_GetTraceback(exc.get());  // new reference, given to Restore
+  PyErr_Restore(type, exc.release(), traceback);
+#endif
+}
+
+namespace {
+
+void display_exception(PyObject* exc) noexcept {
+#if PY_VERSION_HEX >= 0x030C0000
+  PyErr_DisplayException(exc);
+#else
+  PyRef traceback = PyRef::steal(PyException_GetTraceback(exc));
+  PyErr_Display(reinterpret_cast<PyObject*>(Py_TYPE(exc)), exc, traceback.get());
+#endif
+}
+
+void raise_internal_failure(std::string_view text) noexcept {
+  PyObject* type = internal_failure_type();
+  if (type == nullptr) return;  // the creation's error stands in
+  set_error(type, text);
+}
+
+}  // namespace
+
+PyObject* internal_failure_type() noexcept {
+  PyObject* type = created_internal_failure_type();
+  if (type != nullptr) return type;
+  PyObject* made = PyErr_NewExceptionWithDoc("tesvori_runtime.InternalFailure", kInternalFailureDoc,
+                                             PyExc_BaseException, nullptr);
+  if (made == nullptr) return nullptr;
+  PyObject* expected = nullptr;
+  if (!g_internal_failure.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+    Py_DECREF(made);
+    return expected;
+  }
+  return made;  // the process keeps this reference
+}
+
+void set_error(PyObject* type, std::string_view text) noexcept {
+  PyRef message = PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  if (!message) return;
+  PyErr_SetObject(type, message.get());
+}
+
+void raise_core_error(const CoreError& error) noexcept {
+  try {
+    set_error(PyExc_RuntimeError, error.full_text());
+  } catch (...) {
+    raise_current_exception();
+  }
+}
+
+void raise_sim_error(const SimError& error) noexcept {
+  if (error.kind() == SimError::Kind::Interrupted) {
+    if (PyErr_Occurred() == nullptr) raise_internal_failure("evaluation interrupted without a pending exception");
+    return;
+  }
+  try {
+    raise_core_error(CoreError(error));
+  } catch (...) {
+    raise_current_exception();
+  }
+}
+
+void raise_cast_error(PyObject* obj, const char* target) noexcept {
+  PyRef name = PyRef::steal(PyType_GetQualName(Py_TYPE(obj)));
+  if (!name) {
+    PyErr_Clear();
+    name = PyRef::steal(PyUnicode_FromString("<failed to extract type name>"));
+    if (!name) return;
+  }
+  PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", name.get(), target);
+}
+
+void raise_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const tesvori::InternalFailure& e) {
+    raise_internal_failure(e.what());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    raise_internal_failure(e.what());
+  } catch (...) {
+    raise_internal_failure("tesvori's native code failed");
+  }
+}
+
+void pass_on_foreign_failure() noexcept {
+  PyObject* type = created_internal_failure_type();
+  if (type == nullptr || PyErr_Occurred() == nullptr || !PyErr_ExceptionMatches(type)) return;
+  PyRef exc = fetch_exception();
+  if (!exc) return;
+  PyRef text = PyRef::steal(PyObject_Str(exc.get()));
+  if (!text) return;
+  PySys_WriteStderr("tesvori: InternalFailure raised in Python code that tesvori called:\n");
+  display_exception(exc.get());
+  PyErr_SetObject(type, text.get());
+}
+
+}  // namespace tesvori::py

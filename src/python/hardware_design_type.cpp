@@ -1,0 +1,84 @@
+// hardware_design_type.cpp: the class HardwareDesign: layout, collector support, freeing.
+#include "python/hardware_design_object.h"
+
+#include <atomic>
+
+#include "python/type_cache.h"
+
+namespace tesvori::py {
+namespace {
+
+DesignObject* as_design(PyObject* obj) { return reinterpret_cast<DesignObject*>(obj); }
+
+int design_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
+  Py_VISIT(Py_TYPE(self));
+#if TESVORI_MANAGED_DICT
+  return visit_instance_dict(self, nullptr, visit, arg);
+#else
+  return visit_instance_dict(self, as_design(self)->dict, visit, arg);
+#endif
+}
+
+// Dropping the instance dictionary breaks the cycle through the Ports object.
+int design_clear(PyObject* self) noexcept {
+#if TESVORI_MANAGED_DICT
+  clear_instance_dict(self, nullptr);
+#else
+  clear_instance_dict(self, &as_design(self)->dict);
+#endif
+  return 0;
+}
+
+void design_dealloc(PyObject* self) noexcept {
+  PyTypeObject* type = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  PyObject_ClearWeakRefs(self);
+  design_clear(self);
+  DesignObject* obj = as_design(self);
+  if (obj->constructed) obj->design.~HardwareDesign();
+  obj->borrow.~BorrowFlag();
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyGetSetDef design_getset[] = {
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+#if !TESVORI_MANAGED_DICT
+PyMemberDef design_members[] = {
+    TESVORI_DICT_MEMBER(DesignObject) TESVORI_WEAKLIST_MEMBER(DesignObject){nullptr, 0, 0, 0, nullptr},
+};
+#endif
+
+PyType_Slot design_slots[] = {
+    {Py_tp_doc, const_cast<char*>("HardwareDesign(netlist_path, torder_path, config, hierarchy_separator=None, "
+                                  "top_module=None, cell_mapping=None)\n--\n\n")},
+    {Py_tp_new, reinterpret_cast<void*>(design_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(design_dealloc)},
+    {Py_tp_traverse, reinterpret_cast<void*>(design_traverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(design_clear)},
+    {Py_tp_methods, design_methods},
+    {Py_tp_getset, design_getset},
+#if !TESVORI_MANAGED_DICT
+    {Py_tp_members, design_members},
+#endif
+    {0, nullptr},
+};
+
+PyType_Spec design_spec = {
+    "builtins.HardwareDesign",
+    static_cast<int>(sizeof(DesignObject)),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | kDictFlags | kWeakrefFlags,
+    design_slots,
+};
+
+std::atomic<PyObject*> g_type{nullptr};
+
+}  // namespace
+
+PyObject* hardware_design_type() noexcept { return cached_type(g_type, design_spec); }
+
+}  // namespace tesvori::py

@@ -1,0 +1,247 @@
+// ports.cpp: the Ports attribute protocol: reading an output refreshes its array from the
+// nets, assigning an input copies into its array and drives the nets.
+#include "python/ports.h"
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/internal_failure.h"
+#include "python/conversions.h"
+#include "python/errors.h"
+#include "python/hardware_design_object.h"
+#include "python/numpy_api.h"
+#include "python/port_conversion.h"
+#include "python/type_cache.h"
+
+namespace tesvori::py {
+namespace {
+
+PortsObject* as_ports(PyObject* obj) { return reinterpret_cast<PortsObject*>(obj); }
+
+// -1 on error; a cleared object has no names.
+int is_member(PyObject* set, PyObject* name) { return set == nullptr ? 0 : PySet_Contains(set, name); }
+
+DesignObject& design_of(PortsObject* ports) {
+  if (ports->design == nullptr) internal_failure("the Ports object has lost its design");
+  return *reinterpret_cast<DesignObject*>(ports->design);
+}
+
+// Port accesses hold the design only while the nets are touched; a conflict there can
+// only come from re-entry and is a broken expectation, not a user error.
+Borrow borrow_design(DesignObject& design) {
+  Borrow borrow(design.borrow, Access::Exclusive);
+  if (!borrow) internal_failure(borrow_conflict_text(Access::Exclusive));
+  return borrow;
+}
+
+Borrow borrow_ports(PortsObject* ports) {
+  Borrow borrow(ports->borrow, Access::Shared);
+  if (!borrow) internal_failure(borrow_conflict_text(Access::Shared));
+  return borrow;
+}
+
+// Scratch space for port writes, taken out while in use so that re-entry gets its own.
+thread_local std::vector<Bit> t_bits;
+
+bool set_port_from_array(HardwareDesign& design, std::string_view name, PyObject* array) {
+  auto type = element_type_of(array);
+  if (!type) return false;
+  auto shape = design.port_shape(name);
+  if (!shape.ok()) {
+    raise_sim_error(shape.error());
+    return false;
+  }
+  std::vector<Bit> bits = std::move(t_bits);
+  bool driven = false;
+  if (array_to_bits(array, *type, (*shape)[1], bits)) {
+    if (const std::vector<NetId>* nets = design.port_nets(name)) {
+      // Bits beyond the net list are dropped; nets beyond the bits keep their values.
+      size_t n = bits.size() < nets->size() ? bits.size() : nets->size();
+      for (size_t i = 0; i < n; ++i) design.nets.set_net((*nets)[i], bits[i]);
+      driven = true;
+    } else {
+      set_error(PyExc_AttributeError, sim_error_message(SimError::missing_port(std::string(name))));
+    }
+  }
+  t_bits = std::move(bits);
+  return driven;
+}
+
+bool refresh_output(DesignObject& owner, std::string_view name, PyObject* array) {
+  Borrow borrow = borrow_design(owner);
+  HardwareDesign& design = owner.design;
+  auto type = element_type_of(array);
+  if (!type) return false;
+  auto shape = design.port_shape(name);
+  if (!shape.ok()) {
+    raise_sim_error(shape.error());
+    return false;
+  }
+  auto bits = design.read_port(name);
+  if (!bits.ok()) {
+    // Replaced by the bare name on the way out.
+    set_error(PyExc_AttributeError, sim_error_message(bits.error()));
+    return false;
+  }
+  return pack_bits_into_array(bits->bits, (*shape)[1], array, *type);
+}
+
+PyObject* lookup(PyObject* self, PyObject* name) {
+  auto text = convert_argument("name", name, extract_str);
+  if (!text) return nullptr;
+  PortsObject* ports = as_ports(self);
+  Borrow borrow = borrow_ports(ports);
+  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, name));
+  if (!value) return nullptr;
+  int output = is_member(ports->outputs, name);
+  if (output < 0) return nullptr;
+  if (output == 0) return value.release();
+  if (!refresh_output(design_of(ports), *text, value.get())) return nullptr;
+  return value.release();
+}
+
+PyObject* ports_getattro(PyObject* self, PyObject* name) noexcept {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    PyObject* result = lookup(self, name);
+    if (result == nullptr && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+      PyRef error = PyRef::steal(PyObject_CallOneArg(PyExc_AttributeError, name));
+      if (error) restore_exception(std::move(error));
+    }
+    return result;
+  });
+}
+
+int assign(PyObject* self, PyObject* name, PyObject* value) {
+  if (value == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+    return -1;
+  }
+  auto text = convert_argument("name", name, extract_str);
+  if (!text) return -1;
+  PortsObject* ports = as_ports(self);
+  Borrow borrow = borrow_ports(ports);
+  int output = is_member(ports->outputs, name);
+  if (output < 0) return -1;
+  if (output > 0) {
+    PyErr_Format(PyExc_AttributeError, "Cannot set output port `%U`", name);
+    return -1;
+  }
+  int input = is_member(ports->inputs, name);
+  if (input < 0) return -1;
+  if (input == 0) {
+    PyErr_Format(PyExc_AttributeError, "Port `%U` doesn't exist", name);
+    return -1;
+  }
+  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, name));
+  if (!stored) return -1;
+  PyObject* copyto = numpy_copyto();
+  if (copyto == nullptr) return -1;
+  // NumPy broadcasts and casts; the design is not held meanwhile, so Python code that
+  // copyto runs may itself use the ports.
+  PyObject* call_args[] = {stored.get(), value};
+  PyRef copied = PyRef::steal(PyObject_Vectorcall(copyto, call_args, 2, nullptr));
+  if (!copied) return -1;
+  DesignObject& owner = design_of(ports);
+  Borrow held = borrow_design(owner);
+  return set_port_from_array(owner.design, *text, stored.get()) ? 0 : -1;
+}
+
+int ports_setattro(PyObject* self, PyObject* name, PyObject* value) noexcept {
+  return guarded<int>(-1, [&] { return assign(self, name, value); });
+}
+
+int ports_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
+  PortsObject* ports = as_ports(self);
+  Py_VISIT(Py_TYPE(self));
+  Py_VISIT(ports->inputs);
+  Py_VISIT(ports->outputs);
+  Py_VISIT(ports->design);
+#if TESVORI_MANAGED_DICT
+  return visit_instance_dict(self, nullptr, visit, arg);
+#else
+  return visit_instance_dict(self, ports->dict, visit, arg);
+#endif
+}
+
+int ports_clear(PyObject* self) noexcept {
+  PortsObject* ports = as_ports(self);
+  Py_CLEAR(ports->inputs);
+  Py_CLEAR(ports->outputs);
+  Py_CLEAR(ports->design);
+#if TESVORI_MANAGED_DICT
+  clear_instance_dict(self, nullptr);
+#else
+  clear_instance_dict(self, &ports->dict);
+#endif
+  return 0;
+}
+
+void ports_dealloc(PyObject* self) noexcept {
+  PyTypeObject* type = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  ports_clear(self);
+  as_ports(self)->borrow.~BorrowFlag();
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+// Read-only: the arrays are replaced only by going around the class's own __setattr__.
+PyGetSetDef ports_getset[] = {
+    {"__dict__", PyObject_GenericGetDict, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+#if !TESVORI_MANAGED_DICT
+PyMemberDef ports_members[] = {
+    TESVORI_DICT_MEMBER(PortsObject){nullptr, 0, 0, 0, nullptr},
+};
+#endif
+
+PyType_Slot ports_slots[] = {
+    {Py_tp_getattro, reinterpret_cast<void*>(ports_getattro)},
+    {Py_tp_setattro, reinterpret_cast<void*>(ports_setattro)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(ports_dealloc)},
+    {Py_tp_traverse, reinterpret_cast<void*>(ports_traverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(ports_clear)},
+    {Py_tp_getset, ports_getset},
+#if !TESVORI_MANAGED_DICT
+    {Py_tp_members, ports_members},
+#endif
+    {0, nullptr},
+};
+
+PyType_Spec ports_spec = {
+    "builtins.Ports",
+    static_cast<int>(sizeof(PortsObject)),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_DISALLOW_INSTANTIATION | kDictFlags,
+    ports_slots,
+};
+
+std::atomic<PyObject*> g_type{nullptr};
+
+}  // namespace
+
+PyObject* ports_type() noexcept { return cached_type(g_type, ports_spec); }
+
+PyRef make_ports(PyObject* design) {
+  PyObject* type = ports_type();
+  if (type == nullptr) return {};
+  auto* tp = reinterpret_cast<PyTypeObject*>(type);
+  PyRef self = PyRef::steal(tp->tp_alloc(tp, 0));
+  if (!self) return {};
+  PortsObject* ports = as_ports(self.get());
+  new (&ports->borrow) BorrowFlag();
+  ports->design = Py_NewRef(design);
+  ports->inputs = PySet_New(nullptr);
+  ports->outputs = PySet_New(nullptr);
+  if (ports->inputs == nullptr || ports->outputs == nullptr) return {};
+  return self;
+}
+
+}  // namespace tesvori::py

@@ -1,0 +1,152 @@
+// design_builder.cpp: construction of a design from files, in a fixed order: netlist read
+// and parsed, then the order file, wrapper, cells (walked from the end of the order), net
+// store, port table.
+#include "sim/design_builder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "core/internal_failure.h"
+#include "core/netlist_reader.h"
+#include "core/topo_order.h"
+#include "core/utf8.h"
+#include "sim/eval_pass.h"
+
+namespace tesvori {
+namespace {
+
+FileError os_error(int code) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may not be in the buffer.
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  return FileError{std::string(text) + " (os error " + std::to_string(code) + ")", code};
+}
+
+}  // namespace
+
+Result<std::string, FileError> read_whole_file(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return err(FileError{"file name contained an unexpected NUL byte", 0});
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return err(os_error(errno));
+  std::string data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      ::close(fd);
+      return err(os_error(code));
+    }
+    if (n == 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netlist_path,
+                                                        const std::string& torder_path,
+                                                        std::optional<std::string> hierarchy_separator,
+                                                        std::optional<std::string> top_module,
+                                                        const CellMapping* cell_mapping) {
+  // The netlist is read and parsed before the order file is opened, so its errors win.
+  auto netlist_bytes = read_whole_file(netlist_path);
+  if (!netlist_bytes.ok()) return err(CoreError(std::move(netlist_bytes).error()));
+  auto netlist = parse_netlist(*netlist_bytes);
+  if (!netlist.ok()) return err(CoreError(std::move(netlist).error()));
+  std::string().swap(netlist_bytes.value());
+
+  auto torder_text = read_whole_file(torder_path);
+  if (!torder_text.ok()) return err(CoreError(std::move(torder_text).error()));
+  if (!is_valid_utf8(*torder_text)) return err(CoreError(FileError{"stream did not contain valid UTF-8", 0}));
+  TopoOrder topo = parse_topo_order(*torder_text);
+  std::string().swap(torder_text.value());
+
+  auto wrapper = build_netlist_wrapper(std::move(netlist).value(), std::move(top_module), std::move(topo),
+                                       std::move(hierarchy_separator));
+  if (!wrapper.ok()) return err(CoreError(std::move(wrapper).error()));
+
+  HardwareDesign design;
+  design.netlist = std::move(wrapper).value();
+  const NetlistWrapper& w = design.netlist;
+
+  // The evaluation order is the reverse of the cell order.
+  design.cells.reserve(w.cell_order.size());
+  for (size_t i = w.cell_order.size(); i-- > 0;) {
+    auto cell = build_sim_cell(w, i, cell_mapping, design.pool);
+    if (!cell.ok()) return err(CoreError(std::move(cell).error()));
+    design.cells.push_back(cell.value());
+  }
+
+  // Sized from the netnames alone, in 32-bit arithmetic: net 4294967295 wraps to an
+  // empty store, which cannot hold the constant nets.
+  NetId num_nets = static_cast<NetId>(w.max_net_id + 1u);
+  auto store = NetStore::create(num_nets);
+  if (!store) throw std::bad_alloc();
+  design.nets = std::move(*store);
+  mark_checked_cells(design.cells, design.pool, design.nets.num_nets());
+
+  const Module* top = w.netlist.modules.find(w.top_module);
+  if (top == nullptr) return err(CoreError(SimError::missing_module()));
+  for (const auto& [name, port] : top->ports) {
+    if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));
+    uint32_t width = static_cast<uint32_t>(port.bits.size());
+    design.ports.insert_or_assign(name, PortInfo{{1, width}, port.direction});
+  }
+  return design;
+}
+
+Result<uint32_t, PortConfigError> apply_port_config(HardwareDesign& design, std::string_view name,
+                                                    const PortConfigValues& config) {
+  auto fault = [](ConfigFault::Kind kind, std::string text) {
+    return err(PortConfigError(ConfigFault{kind, std::move(text)}));
+  };
+  auto core = [](CoreError e) { return err(PortConfigError(std::move(e))); };
+
+  if (config.clock || config.reset) {
+    if (!config.polarity) return fault(ConfigFault::Kind::NoPolarity, "No polarity given");
+    if (*config.polarity > 1) return core(CoreError(bit_error_int(*config.polarity)));
+    Bit level = *config.polarity;
+    const std::vector<NetId>* nets = design.port_nets(name);
+    if (nets == nullptr) return fault(ConfigFault::Kind::NoNet, "No net `" + std::string(name) + "`");
+    if (nets->size() != 1) return fault(ConfigFault::Kind::MultiBit, ">1 clock or reset bits");
+    NetId net = (*nets)[0];
+    // The reset is bound first, so a port that is both fails at the clock check.
+    if (config.reset) {
+      if (!design.nets.in_range(net)) return core(CoreError(SimError::missing_net(net)));
+      if (design.clock && design.clock->net == net) return core(CoreError(SimError::double_assign()));
+      design.reset = ControlSignal{net, level};
+    }
+    if (config.clock) {
+      if (!design.nets.in_range(net)) return core(CoreError(SimError::missing_net(net)));
+      if (design.reset && design.reset->net == net) return core(CoreError(SimError::double_assign()));
+      design.clock = ControlSignal{net, level};
+    }
+  }
+
+  if (config.shape[0] != 1) {
+    return fault(ConfigFault::Kind::OnlyOneD, "Only 1D shapes supported: [" + std::to_string(config.shape[0]) + ", " +
+                                                  std::to_string(config.shape[1]) + "]");
+  }
+  auto shape = design.port_shape(name);
+  if (!shape.ok()) return core(CoreError(std::move(shape).error()));
+  uint32_t n = config.shape[1];
+  if (n == 0) internal_failure("attempt to divide by zero");
+  uint32_t cols = (*shape)[1];
+  auto reshaped = design.set_port_shape(name, ShapePair{n, cols / n});
+  if (!reshaped.ok()) return core(CoreError(std::move(reshaped).error()));
+  return n;
+}
+
+}  // namespace tesvori

@@ -1,0 +1,48 @@
+// eval_pass.h: the evaluation pass over a design's cells, the settle loop around it, and
+// the per-design preparation of the cell array (range marks, edge-memory reset).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/cell/eval_context.h"
+#include "core/cell/sim_cell.h"
+#include "core/result.h"
+#include "core/sim_error.h"
+
+namespace tesvori {
+
+// Lets a caller stop a long settle (Ctrl-C from Python). `poll` is called between passes,
+// at most every `poll_interval` passes (0: an interval chosen from the design's size, so
+// that polls come every few milliseconds); returning false ends the settle with
+// SimError::interrupted(). A null `poll` is never called.
+struct SettleHooks {
+  bool (*poll)(void* user) = nullptr;
+  void* user = nullptr;
+  uint32_t poll_interval = 0;
+};
+
+// One pass: every cell once, in array order, each write visible at once to later cells.
+// Fails with InternalFailure only through cells marked `checked` (and the word-level
+// kinds' own failures).
+void eval_cells(std::span<SimCell> cells, EvalContext& ctx);
+
+// Passes until one changes no net. An oscillating design ends with
+// SimError::not_settled after settle_pass_limit(cells.size()) passes.
+Status<SimError> settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks = {});
+
+// The most passes settle makes: far above what any design that settles needs (a
+// combinational path through every cell needs one pass per cell).
+uint64_t settle_pass_limit(size_t num_cells);
+
+// The design's reset of flip-flop edge memory: every clock (and asynchronous input)
+// taken as inactive. Touches neither the store nor any other cell.
+void reset_edge_memory(std::span<SimCell> cells);
+
+// Sets `checked` on every cell that names a net at or beyond num_nets (and clears it on
+// the others), so that only those cells pay for range checks. Call once after the cells
+// and the store are made.
+void mark_checked_cells(std::span<SimCell> cells, const CellPool& pool, size_t num_nets);
+
+}  // namespace tesvori

@@ -1,0 +1,230 @@
+"""The methods of HardwareDesign: evaluation, reset, sticking, toggle counts, and how
+their failures, interrupts and re-entrant calls end."""
+
+import json
+import signal
+import threading
+
+import pytest
+
+import tesvori
+from conftest import EXAMPLES, counter, load, port_bits
+
+PC = tesvori.PortConfig
+
+
+def rising(d, name, scope=""):
+    return d.toggle_count("rising")[scope][name]
+
+
+def falling(d, name, scope=""):
+    return d.toggle_count("falling")[scope][name]
+
+
+def test_counter_counts_with_enable_and_synchronous_reset():
+    d = counter()
+    d.ports.en = 1
+    d.eval_reset_clocked(1)
+    seen = []
+    for _ in range(5):
+        d.eval_clocked()
+        seen.append((int(d.ports.count[0]), int(d.ports.gray[0])))
+    assert seen == [(1, 1), (2, 3), (3, 2), (4, 6), (5, 7)]
+    d.ports.en = 0
+    d.eval_clocked(3)
+    assert d.ports.count[0] == 5
+    d.ports.en = 1
+    d.eval_clocked(250)
+    assert (d.ports.count[0], d.ports.at_max[0]) == (255, 1)
+    d.eval_reset_clocked()
+    assert (d.ports.count[0], d.ports.at_max[0]) == (0, 0)
+
+
+def test_missing_clock_and_reset():
+    d = load("logic")
+    for call in (lambda: d.eval_clocked(), lambda: d.eval_clocked(0)):
+        with pytest.raises(RuntimeError, match="^No clock configured$"):
+            call()
+    with pytest.raises(RuntimeError, match="^No reset configured$"):
+        d.eval_reset_clocked()
+    d = load("counter", {"rst": PC(reset=True, polarity=1)}, directory=EXAMPLES)
+    with pytest.raises(RuntimeError, match="^No clock configured$"):
+        d.eval_reset_clocked(5)
+    assert (rising(d, "rst"), falling(d, "rst")) == (1, 0)  # left asserted
+
+
+def test_reset_cycles_zero_still_pulses_the_reset():
+    d = counter()
+    d.eval_reset_clocked(0)
+    assert (rising(d, "rst"), falling(d, "rst"), rising(d, "clk")) == (1, 1, 0)
+
+
+def test_reset_clears_counts_and_values_without_evaluating():
+    d = load("logic")
+    d.ports.a = 0x0F
+    d.eval()
+    d.stick_signal(2, 1)
+    d.reset()
+    counts = d.toggle_count()
+    assert all(v == 0 for scope in counts.values() for v in scope.values())
+    assert d.ports.y_not[0] == 0 and d.ports.a[0] == 0x0F  # nets cleared, input array kept
+    d.eval()
+    assert rising(d, "y_not") == 8 and d.ports.y_not[0] == 0xFF
+
+
+def test_stick_and_unstick():
+    d = load("logic")
+    net = port_bits("logic", "a")[0]
+    d.stick_signal(net, 1)
+    d.eval()
+    assert d.ports.y_not[0] == 0xFE
+    d.ports.a = 0
+    d.eval()
+    assert d.ports.y_not[0] == 0xFE and d.ports.a[0] == 0
+    d.unstick_signal(net)
+    d.ports.a = 1
+    d.ports.a = 0
+    d.eval()
+    assert d.ports.y_not[0] == 0xFF
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda d: d.stick_signal(10**6, 2), "Couldn't convert `2` to a Bit, must be 0 or 1"),
+    (lambda d: d.stick_signal(2**32 - 1, 255), "Couldn't convert `255` to a Bit, must be 0 or 1"),
+    (lambda d: d.stick_signal(10**6, 0), "Net `1000000` doesn't exist"),
+    (lambda d: d.unstick_signal(4294967295), "Net `4294967295` doesn't exist"),
+    (lambda d: d.is_port_input("u_gray.bin"), "Port `u_gray.bin` doesn't exist"),
+    (lambda d: d.is_port_input("Clk"), "Port `Clk` doesn't exist"),
+])
+def test_method_errors(call, text):
+    with pytest.raises(RuntimeError) as info:
+        call(counter())
+    assert str(info.value) == text
+
+
+def test_is_port_input():
+    d = counter()
+    assert [d.is_port_input(n) for n in ("clk", "en", "count", "at_max")] == [True, True, False, False]
+
+
+def test_toggle_count_shapes():
+    d = counter()
+    fresh = d.toggle_count()
+    assert set(fresh) == {"", "u_gray"} and set(fresh["u_gray"]) == {"bin", "gray"}
+    assert {"clk", "rst", "en", "count", "gray", "at_max"} <= set(fresh[""])
+    assert all(v == 0 for scope in fresh.values() for v in scope.values())
+    assert d.toggle_count(by_net=False) == {"": 0, "u_gray": 0}
+    d.ports.en = 1
+    d.eval_reset_clocked(1)
+    d.eval_clocked(9)
+    by_net = {c: d.toggle_count(c) for c in ("rising", "falling", "total")}
+    assert by_net["total"] == d.toggle_count()  # the default
+    for scope, signals in by_net["total"].items():
+        for name, total in signals.items():
+            assert type(total) is int
+            assert total == by_net["rising"][scope][name] + by_net["falling"][scope][name]
+    assert by_net["rising"][""]["clk"] == 10 and by_net["falling"][""]["clk"] == 10
+    assert by_net["total"]["u_gray"]["bin"] == by_net["total"][""]["count"]  # the same nets
+    by_scope = d.toggle_count("total", False)
+    assert by_scope == {scope: sum(signals.values()) for scope, signals in by_net["total"].items()}
+    assert d.toggle_count() == by_net["total"]  # reading changes nothing
+
+
+@pytest.mark.parametrize("category", ["Total", "rise", "", "total "])
+def test_invalid_toggle_category(category):
+    with pytest.raises(ValueError) as info:
+        counter().toggle_count(category)
+    assert str(info.value) == f"Invalid toggle category `{category}`"
+
+
+def test_a_design_that_does_not_settle():
+    d = load("oscillator")
+    with pytest.raises(RuntimeError, match=r"^Design did not settle within \d+ passes$"):
+        d.eval()
+    d.reset()
+    assert d.toggle_count()[""]["y"] == 0
+
+
+def test_internal_failure_ends_the_call_not_the_design(InternalFailure, capfd):
+    assert InternalFailure.__mro__[1] is BaseException
+    assert InternalFailure.__module__ != "tesvori" and not hasattr(tesvori, "InternalFailure")
+    assert "BaseException" in InternalFailure.__doc__
+    d = load("stray_net")
+    for _ in range(2):
+        with pytest.raises(BaseException) as info:
+            try:
+                d.eval()
+            except Exception:  # noqa: BLE001 - must not catch it
+                pytest.fail("InternalFailure was caught as an Exception")
+        assert type(info.value) is InternalFailure
+        assert str(info.value) == "index out of bounds: the len is 4 but the index is 12"
+    assert "index out of bounds" in capfd.readouterr().err
+    # The cell evaluated before the failing one kept its result.
+    assert d.is_port_input("a") and d.toggle_count(by_net=False) == {"": 1}
+
+
+class Index:
+    def __init__(self, action):
+        self.action = action
+
+    def __index__(self):
+        self.action()
+        return 1
+
+
+def test_reentrant_calls_meet_the_borrow(InternalFailure, capfd):
+    d = counter()
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        d.eval_clocked(Index(d.eval))
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):  # before its own bad argument
+        d.eval_clocked(Index(lambda: d.eval_clocked("x")))
+    with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+        d.stick_signal(Index(d.toggle_count), 0)
+    with pytest.raises(InternalFailure, match="^Already borrowed"):
+        d.eval_clocked(Index(lambda: d.ports.count))
+    assert "InternalFailure raised in Python code" in capfd.readouterr().err
+    with pytest.raises(InternalFailure, match="^Already borrowed"):
+        d.eval_reset_clocked(Index(lambda: setattr(d.ports, "en", 1)))
+    d.eval_clocked(1)  # every borrow was released
+    assert d.ports.count[0] == 0
+
+
+@pytest.fixture
+def interrupt_after():
+    """Raises KeyboardInterrupt in the main thread after the given delay."""
+    previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
+
+    def arm(seconds):
+        signal.setitimer(signal.ITIMER_REAL, seconds)
+
+    yield arm
+    signal.setitimer(signal.ITIMER_REAL, 0)
+    signal.signal(signal.SIGALRM, previous)
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals need the main thread")
+@pytest.mark.parametrize("run", [lambda d: d.eval_clocked(10**9), lambda d: d.eval_reset_clocked(10**9)])
+def test_ctrl_c_ends_a_long_clocked_run(interrupt_after, run):
+    d = counter()
+    d.ports.en = 1
+    interrupt_after(0.2)
+    with pytest.raises(KeyboardInterrupt):
+        run(d)
+    assert rising(d, "clk") > 1000
+    d.eval_reset_clocked(1)
+    d.eval_clocked(3)
+    assert d.ports.count[0] == 3
+
+
+def test_ctrl_c_ends_a_long_settle(interrupt_after, tmp_path):
+    n = 20001  # an odd ring of inverters never settles, and a pass is long
+    cells = {f"i{k}": {"type": "$_NOT_", "connections": {"A": [2 + k], "Y": [2 + (k + 1) % n]}} for k in range(n)}
+    module = {"attributes": {"top": "1"}, "ports": {}, "cells": cells, "netnames": {"ring": {"bits": list(range(2, 2 + n))}}}
+    (tmp_path / "ring.json").write_text(json.dumps({"modules": {"ring": module}}))
+    (tmp_path / "ring.torder").write_text("module ring\n" + "".join(f"cell i{k}\n" for k in range(n)))
+    d = tesvori.HardwareDesign(tmp_path / "ring.json", tmp_path / "ring.torder", {})
+    interrupt_after(0.2)
+    with pytest.raises(KeyboardInterrupt):
+        d.eval()
+    d.reset()
+    assert d.toggle_count(by_net=False) == {"": 0}

@@ -1,0 +1,177 @@
+"""The Ports attribute protocol: reading outputs, writing inputs, and its refusals."""
+
+import numpy as np
+import pytest
+
+import tesvori
+from conftest import load, port_bits
+
+PC = tesvori.PortConfig
+
+
+def logic(**config):
+    return load("logic", config)
+
+
+def test_reading_an_output_refreshes_the_same_array():
+    d = logic()
+    first = d.ports.y_not
+    d.ports.a = 0x0F
+    d.eval()
+    assert d.ports.y_not is first and first[0] == 0xF0
+    d.ports.a = 0x3C
+    d.eval()
+    d.ports.y_not
+    assert first[0] == 0xC3
+
+
+def test_a_scalar_is_broadcast_and_the_input_array_keeps_what_was_written():
+    d = logic(a=PC(shape=(1, 4), dtype=np.uint8))
+    d.stick_signal(port_bits("logic", "a")[0], 0)
+    d.ports.a = 5  # only the low two bits of each element fit: 0b01 four times
+    assert list(d.ports.a) == [5, 5, 5, 5]
+    d.eval()
+    assert d.ports.y_not[0] == 0xFF ^ 0b01010100  # bit 0 is stuck at 0
+
+
+def test_broadcast_failure_leaves_the_nets():
+    d = logic(a=PC(shape=(1, 4), dtype=np.uint8))
+    d.ports.a = np.array([1, 2, 3, 0], dtype=np.uint8)
+    with pytest.raises(ValueError, match="could not broadcast"):
+        d.ports.a = np.array([1, 2, 3], dtype=np.uint8)
+    d.eval()
+    assert d.ports.y_not[0] == 0xFF ^ 0b00111001
+
+
+def test_cast_failure_and_read_only_array_are_numpys():
+    d = logic(a=PC(shape=(1, 1), dtype=np.uint8))
+    with pytest.raises(TypeError, match="Cannot cast"):
+        d.ports.a = np.array([1.5])
+    d.ports.a.flags.writeable = False
+    with pytest.raises(ValueError, match="read-only"):
+        d.ports.a = 1
+
+
+def test_outputs_show_the_last_evaluation_until_evaluated_again():
+    d = logic()
+    d.ports.a, d.ports.b = 0xF0, 0xFF
+    d.eval()
+    d.ports.a = 0x0F
+    assert d.ports.y_and[0] == 0xF0 and d.ports.eq[0] == 0
+    d.eval()
+    assert d.ports.y_and[0] == 0x0F
+
+
+def test_an_unchanged_write_counts_nothing():
+    d = logic()
+    d.ports.a = 0b1011
+    counts = d.toggle_count()
+    d.ports.a = 0b1011
+    assert d.toggle_count() == counts
+    assert counts[""]["a"] == 3
+
+
+def test_assignment_and_deletion_refusals():
+    d = logic()
+    with pytest.raises(AttributeError, match="^Cannot set output port `y_not`$"):
+        d.ports.y_not = 1
+    for name in ("foo", "__dict__", "inputs"):
+        with pytest.raises(AttributeError) as info:
+            setattr(d.ports, name, 1)
+        assert str(info.value) == f"Port `{name}` doesn't exist"
+    for name in ("a", "y_not", "foo"):
+        with pytest.raises(AttributeError, match="^can't delete attribute$"):
+            delattr(d.ports, name)
+    assert sorted(d.ports.__dict__) == ["a", "b", "eq", "s", "y_and", "y_mux", "y_not"]
+
+
+@pytest.mark.parametrize("name", ["foo", "inputs", "outputs", "design"])
+def test_reading_a_name_that_is_no_attribute(name):
+    with pytest.raises(AttributeError) as info:
+        getattr(logic().ports, name)
+    assert info.value.args == (name,)
+
+
+def test_special_attributes_read_normally():
+    p = logic().ports
+    assert p.__class__ is tesvori.Ports
+    assert set(p.__dict__) >= {"a", "y_not"}
+    assert not hasattr(p, "nothing")
+
+
+def test_names_must_be_text():
+    p = logic().ports
+    with pytest.raises(TypeError, match="^argument 'name': 'int' object cannot be cast as 'str'$"):
+        type(p).__getattribute__(p, 1)
+    with pytest.raises(TypeError, match="^argument 'name': 'int' object cannot be cast as 'str'$"):
+        type(p).__setattr__(p, 1, 2)
+    with pytest.raises(UnicodeEncodeError):
+        type(p).__getattribute__(p, "\ud800")
+
+
+def test_ports_without_nets():
+    d = load("ports")
+    with pytest.raises(AttributeError, match="^Port `nonet` doesn't exist$"):
+        d.ports.nonet = 1
+    assert d.ports.nonet[0] == 1  # the copy happened
+    with pytest.raises(AttributeError) as info:
+        d.ports.ghost
+    assert info.value.args == ("ghost",)
+
+
+def test_unsupported_dtype_on_write():
+    d = logic(a=PC(dtype=np.float64))
+    with pytest.raises(ValueError, match=r"^Unsupported item type: <f8$"):
+        d.ports.a = 3.0
+    assert d.ports.a[0] == 3.0
+    assert d.toggle_count()[""]["a"] == 0
+
+
+def test_non_writeable_output_is_an_internal_failure(InternalFailure):
+    d = logic()
+    d.ports.a = 1
+    d.eval()
+    array = d.ports.y_not
+    array.flags.writeable = False
+    with pytest.raises(InternalFailure, match="not writeable"):
+        d.ports.y_not
+    try:
+        d.ports.y_not
+    except Exception:  # noqa: BLE001 - must not catch it
+        pytest.fail("InternalFailure was caught as an Exception")
+    except BaseException as e:  # noqa: BLE001
+        assert type(e) is InternalFailure
+    array.flags.writeable = True
+    assert d.ports.y_not[0] == 0xFE
+    d.eval()  # the design was released
+
+
+def test_python_code_run_by_copyto_may_use_the_design():
+    d = logic()
+    seen = []
+
+    class Value:
+        def __array__(self, dtype=None, copy=None):
+            d.eval()
+            seen.append(int(d.ports.y_not[0]))
+            d.ports.b = 7
+            return np.array([0x55], dtype=np.uint64)
+
+    d.ports.a = 0x0F
+    d.ports.a = Value()
+    assert seen == [0xF0]
+    d.eval()
+    assert d.ports.y_not[0] == 0xAA and d.ports.y_and[0] == 0x55 & 7
+
+
+@pytest.mark.parametrize("value", [
+    np.arange(8, dtype=np.uint8)[::-2],                                   # negative stride
+    np.frombuffer(bytes([0, 7, 5, 3, 1]), dtype=np.uint8)[1:],            # read-only
+    np.frombuffer(b"\0" + np.array([7, 5, 3, 1], "<u4").tobytes(), "<u4", offset=1),  # unaligned
+])
+def test_any_strides_are_accepted_as_values(value):
+    d = logic(a=PC(shape=(1, 4), dtype=np.uint8))
+    d.ports.a = value
+    assert list(d.ports.a) == [7, 5, 3, 1]
+    d.eval()
+    assert d.ports.y_not[0] == 0xFF ^ 0b01_11_01_11

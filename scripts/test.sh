@@ -18,6 +18,10 @@ cmake -S . -B build/ci -G Ninja -DTESVORI_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci -j "$jobs" --output-on-failure
 
+echo "== word-level cells against Yosys's own cell models (a second, larger case set)"
+python3 tools/word_cells_diff/gen_cases.py --seed 2 --count 20000 --out build/ci/word_cases.txt
+TESVORI_WORD_CASES=build/ci/word_cases.txt build/ci/tesvori_core_tests --gtest_filter='WordCases*'
+
 echo "== core unit tests under ASan and UBSan"
 cmake -S . -B build/ci-asan -G Ninja -DTESVORI_TESTS=ON -DTESVORI_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/ci-asan -j "$jobs"

@@ -1,6 +1,9 @@
 """HardwareDesign(...): arguments, port configuration faults, the port arrays."""
 
 import gc
+import json
+import subprocess
+import sys
 import pathlib
 
 import numpy as np
@@ -153,3 +156,23 @@ def test_failed_construction_leaves_nothing(InternalFailure):
         with pytest.raises(BaseException):
             load("ports", config)
     assert live_designs() == before
+
+
+def test_an_absurd_net_number_is_a_memory_error(tmp_path):
+    # A valid but absurd net number asks the store for tens of GB. Under an address-space
+    # limit the allocation surely fails: that must be a MemoryError, not a crash.
+    netlist = {"modules": {"top": {"attributes": {"top": 1}, "ports": {},
+                                   "netnames": {"n": {"bits": [3_000_000_000]}}}}}
+    (tmp_path / "n.json").write_text(json.dumps(netlist))
+    (tmp_path / "t.txt").write_text("module top\n")
+    script = f"""
+import resource, tesvori
+resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+try:
+    tesvori.HardwareDesign({str(tmp_path / 'n.json')!r}, {str(tmp_path / 't.txt')!r}, {{}})
+except MemoryError:
+    print("MemoryError")
+"""
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "MemoryError"

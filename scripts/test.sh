@@ -14,7 +14,7 @@ echo "== generated tables are up to date"
 python3 tools/gen_std_cells.py --check
 
 echo "== core unit tests"
-cmake -S . -B build/ci -G Ninja -DTESVORI_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/ci -G Ninja -DTESVORI_TESTS=ON -DTESVORI_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci -j "$jobs" --output-on-failure
 

@@ -61,3 +61,6 @@ for py in "${pythons[@]}"; do
   "$venv/bin/python" -m pip install -q --no-build-isolation . 2> >(grep -v '^WARNING: Location' >&2)
   (cd tests/python && "$root/$venv/bin/python" -m pytest -q -p no:cacheprovider)
 done
+
+echo "== conformance: Yosys netlists against Icarus Verilog, picorv32 golden runs, mutated netlists"
+.venv/bin/python -m pytest -q -p no:cacheprovider tests/conformance

@@ -1,0 +1,1 @@
+"""Conformance suite: Yosys netlists simulated by tesvori against Icarus Verilog."""

@@ -692,27 +692,10 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return fail(Msg::LoneLeadingSurrogate, here());
       n = 0x10000 + ((n - 0xD800) << 10) + (low - 0xDC00);
     }
-    if (kKeep) append_utf8(n);
+    if (kKeep) append_utf8(scratch_, n);
     return true;
   }
 
-  void append_utf8(uint32_t cp) {
-    if (cp < 0x80) {
-      scratch_ += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      scratch_ += static_cast<char>(0xC0 | (cp >> 6));
-      scratch_ += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      scratch_ += static_cast<char>(0xE0 | (cp >> 12));
-      scratch_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      scratch_ += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      scratch_ += static_cast<char>(0xF0 | (cp >> 18));
-      scratch_ += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      scratch_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      scratch_ += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
 
   // --- values of any shape ----------------------------------------------------------
 

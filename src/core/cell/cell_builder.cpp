@@ -1,7 +1,6 @@
 // cell_builder.cpp: netlist cell -> ConnectionMap/ParameterMap -> mapping -> constructor.
 #include "core/cell/cell_builder.h"
 
-#include <cstdio>
 #include <string>
 
 #include "core/cell/cell_constructor.h"
@@ -10,15 +9,6 @@
 
 namespace tesvori {
 namespace {
-
-// The builder's lines go to the process's own standard output, one flush per line, so
-// that they interleave correctly with the constructors' dumps.
-void write_line(const std::string& line) {
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
-      std::fflush(stdout) != 0) {
-    internal_failure("failed printing to stdout");
-  }
-}
 
 // Renames the connection ports through the entry's port map. Two ports renamed alike:
 // the one whose old name sorts later wins, which is what inserting in key order gives.
@@ -69,11 +59,11 @@ Result<SimCell, SimError> build_sim_cell(const NetlistWrapper& wrapper, size_t i
     if (auto converted = convert_parameter(value)) {
       parameters.insert_or_assign(name, *converted);
     } else {
-      write_line("Ignoring parameter `" + name + "=" + debug_attribute_val(value) + "`");
+      write_stdout_line("Ignoring parameter `" + name + "=" + debug_attribute_val(value) + "`");
     }
   }
 
-  if (debug_enabled()) write_line("Parsing cell `" + cell.type + "`");
+  if (debug_enabled()) write_stdout_line("Parsing cell `" + cell.type + "`");
 
   const std::string* registry_key = &cell.type;
   const CellMapEntry* entry = nullptr;

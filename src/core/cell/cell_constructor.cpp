@@ -46,17 +46,26 @@ std::string format_connections(const ConnectionMap& connections) {
   return out;
 }
 
+void write_stdout_line(std::string_view line) {
+  // Each line flushed, so that the output interleaves sanely with any other writer of
+  // file descriptor 1 (Python's own buffered stdout included).
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF ||
+      std::fflush(stdout) != 0) {
+    internal_failure("failed printing to stdout");
+  }
+}
+
 void print_connections(const ConnectionMap& connections) {
-  std::string text = "Parsing connections: " + format_connections(connections) + '\n';
-  // Line by line, each flushed, so that the dump interleaves sanely with any other
-  // writer of file descriptor 1 (Python's own buffered stdout included).
+  std::string text = "Parsing connections: " + format_connections(connections);
   size_t start = 0;
-  while (start < text.size()) {
+  for (;;) {
     size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::fwrite(text.data() + start, 1, end - start, stdout);
-    std::fflush(stdout);
-    start = end;
+    if (end == std::string::npos) {
+      write_stdout_line(std::string_view(text).substr(start));
+      return;
+    }
+    write_stdout_line(std::string_view(text).substr(start, end - start));
+    start = end + 1;
   }
 }
 

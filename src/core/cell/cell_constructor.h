@@ -37,6 +37,10 @@ using CellConstructor = Result<SimCell, CellError> (*)(const CellInputs&);
 // afresh at every call.
 bool debug_enabled();
 
+// Writes one line and a line feed to standard output (file descriptor 1) and flushes;
+// a failed write ends the call with InternalFailure.
+void write_stdout_line(std::string_view line);
+
 // Writes "Parsing connections: " and the multi-line dump of the map to standard output
 // (file descriptor 1), flushed.
 void print_connections(const ConnectionMap& connections);

@@ -10,7 +10,7 @@
 namespace tesvori::py {
 
 // The class in `slot` (borrowed), made from `spec` on the first call; null with the
-// error set when the interpreter refuses the specification.
+// error set when the interpreter refuses the type description.
 inline PyObject* cached_type(std::atomic<PyObject*>& slot, PyType_Spec& spec) noexcept {
   PyObject* type = slot.load(std::memory_order_acquire);
   if (type != nullptr) return type;

@@ -42,13 +42,7 @@ Timing time_settles(std::vector<SimCell>& cells, NetStore& store, const CellPool
   std::mt19937 rng(seed);
   Timing t;
   uint64_t passes = 0;
-  SettleHooks hooks;
-  hooks.poll = [](void* user) {
-    ++*static_cast<uint64_t*>(user);
-    return true;
-  };
-  hooks.user = &passes;
-  hooks.poll_interval = 1;
+  SettleHooks hooks = counting_hooks(&passes);
   auto start = Clock::now();
   do {
     for (NetId n : inputs)

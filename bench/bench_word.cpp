@@ -152,13 +152,7 @@ void bench_netlist(const std::string& netlist, const std::string& torder) {
   }
   EvalContext ctx{d.nets, d.pool};
   uint64_t passes = 0;
-  SettleHooks hooks;
-  hooks.poll = [](void* user) {
-    ++*static_cast<uint64_t*>(user);
-    return true;
-  };
-  hooks.user = &passes;
-  hooks.poll_interval = 1;
+  SettleHooks hooks = counting_hooks(&passes);
   std::mt19937_64 rng(2);
   uint64_t settles = 0, cycles = 0;
   double seconds = 0;

@@ -8,6 +8,7 @@
 
 #include "core/internal_failure.h"
 #include "python/py_ref.h"
+#include "python/type_cache.h"
 
 namespace tesvori::py {
 namespace {
@@ -76,12 +77,7 @@ PyObject* internal_failure_type() noexcept {
   PyObject* made = PyErr_NewExceptionWithDoc("tesvori_runtime.InternalFailure", kInternalFailureDoc,
                                              PyExc_BaseException, nullptr);
   if (made == nullptr) return nullptr;
-  PyObject* expected = nullptr;
-  if (!g_internal_failure.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-    Py_DECREF(made);
-    return expected;
-  }
-  return made;  // the process keeps this reference
+  return publish_once(g_internal_failure, made);
 }
 
 void set_error(PyObject* type, std::string_view text) noexcept {

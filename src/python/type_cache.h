@@ -1,4 +1,4 @@
-// type_cache.h: the class objects, each created from its specification on first use
+// type_cache.h: the class objects, each created from its type description on first use
 // and then kept for the life of the process.
 #pragma once
 
@@ -9,6 +9,17 @@
 
 namespace tesvori::py {
 
+// Stores `made` (a new reference) in `slot` unless another caller got there first, in
+// which case `made` is dropped; gives the slot's object, borrowed.
+inline PyObject* publish_once(std::atomic<PyObject*>& slot, PyObject* made) noexcept {
+  PyObject* expected = nullptr;
+  if (!slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+    Py_DECREF(made);
+    return expected;
+  }
+  return made;  // the slot keeps this reference
+}
+
 // The class in `slot` (borrowed), made from `spec` on the first call; null with the
 // error set when the interpreter refuses the type description.
 inline PyObject* cached_type(std::atomic<PyObject*>& slot, PyType_Spec& spec) noexcept {
@@ -16,12 +27,7 @@ inline PyObject* cached_type(std::atomic<PyObject*>& slot, PyType_Spec& spec) no
   if (type != nullptr) return type;
   PyObject* made = PyType_FromSpec(&spec);
   if (made == nullptr) return nullptr;
-  PyObject* expected = nullptr;
-  if (!slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-    Py_DECREF(made);
-    return expected;
-  }
-  return made;  // the slot keeps this reference
+  return publish_once(slot, made);
 }
 
 }  // namespace tesvori::py

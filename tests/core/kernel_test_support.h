@@ -50,13 +50,7 @@ struct Bench {
   std::pair<Status<SimError>, uint64_t> settle_counting() {
     EvalContext ctx{store, pool};
     uint64_t polls = 0;
-    SettleHooks hooks;
-    hooks.poll = [](void* user) {
-      ++*static_cast<uint64_t*>(user);
-      return true;
-    };
-    hooks.user = &polls;
-    hooks.poll_interval = 1;  // one poll between any two passes
+    SettleHooks hooks = counting_hooks(&polls);
     auto status = settle(cells, ctx, hooks);
     return {std::move(status), polls + 1};
   }

@@ -12,6 +12,8 @@ export PATH="$root/.venv/bin:$PATH"
 
 echo "== generated tables are up to date"
 python3 tools/gen_std_cells.py --check
+python3 tools/gate_truth_tables.py --check
+python3 tools/asap7_truth_tables.py --check
 
 echo "== core unit tests"
 cmake -S . -B build/ci -G Ninja -DTESVORI_TESTS=ON -DTESVORI_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null

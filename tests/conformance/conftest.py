@@ -13,24 +13,21 @@ import pytest
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
+import asap7_models  # noqa: E402
 import flow  # noqa: E402
 from suite import PICORV32_FLAVOURS, prepare  # noqa: E402
 
 
 @pytest.fixture(scope="session")
 def conformance(tmp_path_factory):
-    """{(design, flavour): Case or the exception its flow raised}. The asap7 flavour is
-    absent when the shared liberty file is."""
+    """{(design, flavour): Case or the exception its flow raised}."""
     missing = flow.tool_missing()
     if missing:
         pytest.skip(missing)
     work = tmp_path_factory.mktemp("conformance")
     liberty = flow.unpack_liberty(work)
-    models = None
-    if liberty is not None:
-        import asap7_models
-        models = asap7_models.cell_models(asap7_models.read_liberty(liberty))
-    tasks = [(d, f) for d in flow.DESIGNS for f in flow.FLAVOURS if f != "asap7" or liberty is not None]
+    models = asap7_models.cell_models(asap7_models.read_liberty(liberty))
+    tasks = [(d, f) for d in flow.DESIGNS for f in flow.FLAVOURS]
     # the biggest jobs first, so that they do not finish last
     tasks.sort(key=lambda t: (t[1] == "word", t[0].name not in ("alu", "multiplier")))
     results = {}
@@ -50,7 +47,8 @@ def picorv32(tmp_path_factory):
     shared = flow.shared_dir()
     base = shared / "fixtures" / "picorv32" if shared else None
     if base is None or not base.is_dir():
-        pytest.skip("the shared picorv32 fixtures are absent")
+        pytest.skip("needs the shared picorv32 fixtures: set TESVORI_SHARED_DIR to the folder "
+                    "that holds fixtures/picorv32 (default: ../shared beside the repository)")
     work = tmp_path_factory.mktemp("picorv32")
     out = {}
     for flavour in PICORV32_FLAVOURS:

@@ -23,7 +23,7 @@ HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 DESIGN_DIR = HERE / "designs"
 WORD_MAP = HERE / "yosys" / "word_map.v"
-LIBERTY_NAME = "asap7sc7p5t_tesvori_RVT_TT.lib.gz"
+LIBERTY_GZ = REPO / "tests" / "data" / "asap7" / "asap7sc7p5t_tesvori_RVT_TT.lib.gz"
 FLAVOURS = ("word", "gate", "asap7")
 # Clock cycles of the reset phase that starts every run of a design with a reset.
 RESET_CYCLES = 2
@@ -114,14 +114,6 @@ def shared_dir():
     env = os.environ.get("TESVORI_SHARED_DIR")
     cand = Path(env) if env else REPO.parent / "shared"
     return cand if cand.is_dir() else None
-
-
-def liberty_gz():
-    shared = shared_dir()
-    if shared is None:
-        return None
-    path = shared / "fixtures" / "asap7" / LIBERTY_NAME
-    return path if path.is_file() else None
 
 
 def tool_missing():
@@ -252,23 +244,18 @@ def synthesize(design, flavour, workdir, liberty=None, timeout=600):
 
 
 def unpack_liberty(workdir):
-    """The liberty file unpacked into workdir, or None when the shared fixtures are
-    absent."""
-    src = liberty_gz()
-    if src is None:
-        return None
-    dst = Path(workdir).resolve() / LIBERTY_NAME[:-3]
+    """The liberty file unpacked into workdir (Yosys reads no gzip)."""
+    dst = Path(workdir).resolve() / LIBERTY_GZ.stem
     if not dst.exists():
         dst.parent.mkdir(parents=True, exist_ok=True)
-        dst.write_bytes(gzip.decompress(src.read_bytes()))
+        dst.write_bytes(gzip.decompress(LIBERTY_GZ.read_bytes()))
     return dst
 
 
 def synthesize_all(workdir, designs=DESIGNS, flavours=FLAVOURS, jobs=None):
-    """Every design in every flavour, in parallel. Returns {(design, flavour): Netlist};
-    the asap7 flavour is left out when the liberty file is absent."""
+    """Every design in every flavour, in parallel. Returns {(design, flavour): Netlist}."""
     liberty = unpack_liberty(workdir) if "asap7" in flavours else None
-    tasks = [(d, f) for d in designs for f in flavours if f != "asap7" or liberty is not None]
+    tasks = [(d, f) for d in designs for f in flavours]
     with concurrent.futures.ThreadPoolExecutor(jobs or os.cpu_count()) as pool:
         futures = {(d.name, f): pool.submit(synthesize, d, f, workdir, liberty) for d, f in tasks}
         return {key: fut.result() for key, fut in futures.items()}

@@ -3,8 +3,6 @@ case of one design and flavour, and its lookup."""
 
 from dataclasses import dataclass
 
-import pytest
-
 import flow
 import reference
 
@@ -26,10 +24,7 @@ def prepare(design, flavour, work, liberty, models):
 
 
 def get_case(conformance, design, flavour):
-    """The prepared case, skipping when its flavour is unavailable and raising the error
-    of its flow when that failed."""
-    if (design, flavour) not in conformance:
-        pytest.skip(f"{flavour} flavour needs {flow.LIBERTY_NAME} from the shared fixtures")
+    """The prepared case, raising the error of its flow when that failed."""
     case = conformance[(design, flavour)]
     if isinstance(case, Exception):
         raise case

@@ -13,10 +13,7 @@ TABLES = Path(__file__).resolve().parents[1] / "data" / "asap7_truth_tables.txt"
 
 @pytest.fixture(scope="module")
 def models():
-    lib = flow.liberty_gz()
-    if lib is None:
-        pytest.skip(f"{flow.LIBERTY_NAME} from the shared fixtures is absent")
-    return asap7_models.cell_models(asap7_models.read_liberty(lib))
+    return asap7_models.cell_models(asap7_models.read_liberty(flow.LIBERTY_GZ))
 
 
 def _truth_table(expr, inputs):
@@ -33,22 +30,29 @@ def test_models_cover_the_supported_cells(models):
     assert set(models) == flow.ASAP7_CELLS
 
 
-def test_combinational_models_match_the_truth_tables(models):
-    checked = 0
+def _tables():
+    """{cell: (inputs, {output: table})} of the truth-table file."""
+    tables = {}
     for line in TABLES.read_text().splitlines():
         if not line or line.startswith("#"):
             continue
         cell, ins, *outs = line.split()
-        inputs = [] if ins == "-" else ins.split(",")
+        tables[cell] = ([] if ins == "-" else ins.split(","),
+                        {pin: int(table, 16) for pin, table in (o.split("=") for o in outs)})
+    return tables
+
+
+def test_combinational_models_match_the_truth_tables(models):
+    tables = _tables()
+    assert sorted(tables) == sorted(flow.ASAP7_CELLS - set(flow.ASAP7_FLOPS))
+    for cell, (inputs, outputs) in tables.items():
         model = models[cell]
         assert sorted(model.inputs) == sorted(inputs), cell
+        assert sorted(model.outputs) == sorted(outputs), cell
         assigns = dict(l.strip()[len("assign "):-1].split(" = ", 1)
                        for l in model.text.splitlines() if l.strip().startswith("assign "))
-        for out in outs:
-            pin, table = out.split("=")
-            assert _truth_table(assigns[pin], inputs) == int(table, 16), f"{cell}.{pin}"
-            checked += 1
-    assert checked >= 170
+        for pin, table in outputs.items():
+            assert _truth_table(assigns[pin], inputs) == table, f"{cell}.{pin}"
 
 
 @pytest.mark.parametrize("cell", flow.ASAP7_FLOPS)

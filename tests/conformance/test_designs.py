@@ -56,8 +56,6 @@ def test_flavours_agree(conformance, design):
     assert gate.net.ports == word.net.ports
     mismatch = replay.first_mismatch(word.ref, gate.ref, f"{design}: word vs gate reference")
     assert mismatch is None, mismatch
-    if (design, "asap7") not in conformance:
-        return
     asap7 = get_case(conformance, design, "asap7")
     assert asap7.net.ports == word.net.ports
     skip = flow.DESIGNS_BY_NAME[design].asap7_warmup

@@ -6,11 +6,9 @@ import concurrent.futures
 import json
 import os
 
-import pytest
-
 import flow
 import mutants
-from suite import PICORV32_FLAVOURS
+from suite import get_case
 
 PER_NETLIST = 16
 PER_PICORV32 = 24
@@ -42,13 +40,13 @@ def _report(results):
     return lines
 
 
-def _check(jobs, workdir, minimum, later_errors_expected):
+def _check(jobs, workdir, later_errors_expected):
     results = _run(jobs, workdir)
     problems = _report(results)
     assert not problems, f"{len(problems)} of {len(results)} mutants misbehaved:\n" + "\n".join(problems[:30])
     built = sum(r.built for r in results)
     later_errors = sum(1 for r in results for call, _, _ in r.events if call != "build")
-    assert len(results) >= minimum
+    assert sorted(r.seed for r in results) == sorted(s for job in jobs for s in job.seeds)
     # the mutator must reach past the reader: some mutants build, and for the small
     # netlists some of those fail later (rewired nets out of range, loops)
     assert len(results) // 10 <= built < len(results), f"{built} of {len(results)} mutants built"
@@ -57,13 +55,13 @@ def _check(jobs, workdir, minimum, later_errors_expected):
 
 def test_design_mutants_build_or_fail_cleanly(conformance, tmp_path):
     jobs = []
-    for k, ((design, flavour), case) in enumerate(sorted(conformance.items())):
-        if isinstance(case, Exception):
-            continue
+    for k, (design, flavour) in enumerate(sorted(conformance)):
+        case = get_case(conformance, design, flavour)
         seeds = list(range(1000 * k + 1, 1000 * k + 1 + PER_NETLIST))
         jobs.append(mutants.Job(str(case.net.json), str(case.net.torder),
                                 _config_data(case.net.design, case.net.ports), seeds, f"{design}/{flavour}"))
-    _check(jobs, tmp_path, 12 * PER_NETLIST, later_errors_expected=True)
+    assert sorted(job.label for job in jobs) == sorted(f"{d.name}/{f}" for d in flow.DESIGNS for f in flow.FLAVOURS)
+    _check(jobs, tmp_path, later_errors_expected=True)
 
 
 def test_picorv32_mutants_build_or_fail_cleanly(picorv32, tmp_path):
@@ -72,14 +70,12 @@ def test_picorv32_mutants_build_or_fail_cleanly(picorv32, tmp_path):
         seeds = list(range(100000 * (k + 1), 100000 * (k + 1) + PER_PICORV32))
         jobs.append(mutants.Job(str(netlist), str(torders["torder"]), {"clk": ["clock", 1]}, seeds,
                                 f"picorv32/{flavour}"))
-    _check(jobs, tmp_path, len(PICORV32_FLAVOURS) * PER_PICORV32, later_errors_expected=False)
+    _check(jobs, tmp_path, later_errors_expected=False)
 
 
 def test_oscillating_netlist_reports_that_it_did_not_settle(conformance, tmp_path):
     """An inverter fed by its own output never settles: eval ends with RuntimeError."""
-    case = conformance.get(("counter", "gate"))
-    if case is None or isinstance(case, Exception):
-        pytest.skip("the counter's gate netlist is not available")
+    case = get_case(conformance, "counter", "gate")
     doc = json.loads(case.net.json.read_text())
     cells = doc["modules"][case.net.top]["cells"]
     inv = next(c for c in cells.values() if c["type"] == "$_NOT_")

@@ -473,7 +473,7 @@ TEST(NetlistWrapperTest, YosysNetnamesThatPrintAlike) {
 // pipeline_hier.json keeps three modules; only the second carries the "top" attribute.
 TEST(NetlistWrapperTest, YosysHierarchyKeepsOtherModules) {
   std::filesystem::path file = std::filesystem::path(TESVORI_SOURCE_DIR) / "tests/data/yosys/pipeline_hier.json";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << file;
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
   auto netlist = parse_netlist(read_file(file));
   ASSERT_TRUE(netlist.ok()) << read_error_message(netlist.error());
   Netlist original = *netlist;

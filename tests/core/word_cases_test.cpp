@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,9 +102,14 @@ TEST(WordCases, MatchYosysCellModels) {
       if (!run_case(c, layout) && ++failures >= 20) GTEST_FAIL() << "stopping after 20 failures";
     }
   }
-  std::map<std::string, int> kinds;
-  for (const FileCase& c : cases) kinds[c.type]++;
-  EXPECT_GE(kinds.size(), 28u) << "the case file should cover every combinational kind";
+  std::set<std::string> kinds;
+  for (const FileCase& c : cases) kinds.insert(c.type);
+  // every combinational word-level kind
+  const std::set<std::string> expected = {
+      "$add", "$and", "$bmux", "$div", "$eq", "$ge", "$gt", "$le", "$logic_and", "$logic_not",
+      "$logic_or", "$lt", "$mod", "$mul", "$mux", "$ne", "$neg", "$not", "$or", "$pmux",
+      "$pos", "$reduce_and", "$reduce_bool", "$reduce_or", "$shl", "$shr", "$sub", "$xor"};
+  EXPECT_EQ(kinds, expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ root=$(pwd)
 jobs=$(nproc)
 
 bash scripts/setup.sh
+source scripts/lib.sh
 export PATH="$root/.venv/bin:$PATH"
 
 echo "== generated tables are up to date"
@@ -57,12 +58,13 @@ for py in "${pythons[@]}"; do
   ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
   venv=build/venv-$ver
   echo "-- CPython $ver"
-  [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q --upgrade pip 2> >(grep -v '^WARNING: Location' >&2)
-  "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis 2> >(grep -v '^WARNING: Location' >&2)
-  "$venv/bin/python" -m pip install -q --no-build-isolation . 2> >(grep -v '^WARNING: Location' >&2)
+  python_env "$py" "$venv" test
   (cd tests/python && "$root/$venv/bin/python" -m pytest -q -p no:cacheprovider)
 done
+
+echo "== typing stub against the installed module (outside the source tree)"
+(cd "$(mktemp -d)" && "$root/.venv/bin/python" -m mypy.stubtest tesvori \
+  --allowlist "$root/tests/python/stubtest_allowlist.txt")
 
 echo "== conformance: Yosys netlists against Icarus Verilog, picorv32 golden runs, mutated netlists"
 .venv/bin/python -m pytest -q -p no:cacheprovider tests/conformance

@@ -1,13 +1,14 @@
 """Zero-delay, two-valued simulation of Yosys JSON netlists, with toggle counts."""
 
 import os
-from typing import Any, Final, Literal, overload
+from typing import Any, Literal, final, overload
 
 import numpy as np
 import numpy.typing as npt
 
-__all__: Final[list[str]]
+__all__ = ["PortConfig", "Ports", "HardwareDesign"]
 
+@final
 class PortConfig:
     """How one top-level port is presented: the shape and dtype of its array, and whether
     it is the design's clock or reset, active at `polarity`."""
@@ -26,14 +27,16 @@ class PortConfig:
     reset: bool
     polarity: int | None
 
+@final
 class Ports:
     """A design's ports as attributes: reading an output refreshes and returns its array;
     assigning to an input copies the value into its array and drives the nets. Not
     instantiable from Python."""
 
-    def __getattr__(self, name: str) -> np.ndarray: ...
-    def __setattr__(self, name: str, value: npt.ArrayLike) -> None: ...
+    def __getattr__(self, name: str, /) -> np.ndarray: ...
+    def __setattr__(self, name: str, value: npt.ArrayLike, /) -> None: ...
 
+@final
 class HardwareDesign:
     """One simulated design, built from a Yosys JSON netlist and a topological-order file."""
 

@@ -14,11 +14,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/attributes.h"
 #include "core/debug_quote.h"
 #include "core/utf8.h"
-
-#define TESVORI_NOINLINE __attribute__((noinline, cold))
-#define TESVORI_INLINE inline __attribute__((always_inline))
 
 namespace tesvori {
 namespace {
@@ -144,7 +142,7 @@ struct Detail {
 
 // Shortest digits that read back as the same double; positional for decimal exponents
 // -5 to 15 (always a digit after the point), else d[.ddd]e±x.
-TESVORI_NOINLINE std::string float_text(double x) {
+TESVORI_COLD std::string float_text(double x) {
   if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
   if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x < 0 ? "-inf" : "inf");
   char buf[64];
@@ -195,7 +193,7 @@ TESVORI_NOINLINE std::string float_text(double x) {
   return out;
 }
 
-TESVORI_NOINLINE std::string describe(const Unexpected& v) {
+TESVORI_COLD std::string describe(const Unexpected& v) {
   using K = Unexpected::Kind;
   switch (v.kind) {
     case K::Null: return "null";
@@ -229,7 +227,7 @@ struct ByteTables {
 constexpr ByteTables kBytes;
 
 // The first byte at or after p that is a quote, a backslash, a control byte or not ASCII.
-TESVORI_INLINE const uchar* scan_plain_string(const uchar* p, const uchar* end) {
+TESVORI_ALWAYS_INLINE const uchar* scan_plain_string(const uchar* p, const uchar* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -342,7 +340,7 @@ class Reader {
   }
 
   // The one place that makes a reader error.
-  TESVORI_NOINLINE bool fail(Msg msg, size_t pos, const Detail& detail = {}) {
+  TESVORI_COLD bool fail(Msg msg, size_t pos, const Detail& detail = {}) {
     std::string args[2];
     switch (msg) {
       case Msg::InvalidType:
@@ -390,24 +388,24 @@ class Reader {
     return false;
   }
 
-  TESVORI_NOINLINE bool fail_type(const Unexpected& value, const char* expected, size_t pos) {
+  TESVORI_COLD bool fail_type(const Unexpected& value, const char* expected, size_t pos) {
     Detail d;
     d.value = value;
     d.expected = expected;
     return fail(Msg::InvalidType, pos, d);
   }
-  TESVORI_NOINLINE bool fail_value(const Unexpected& value, const char* expected, size_t pos) {
+  TESVORI_COLD bool fail_value(const Unexpected& value, const char* expected, size_t pos) {
     Detail d;
     d.value = value;
     d.expected = expected;
     return fail(Msg::InvalidValue, pos, d);
   }
-  TESVORI_NOINLINE bool fail_named(Msg msg, std::string_view name, size_t pos) {
+  TESVORI_COLD bool fail_named(Msg msg, std::string_view name, size_t pos) {
     Detail d;
     d.name = name;
     return fail(msg, pos, d);
   }
-  TESVORI_NOINLINE bool fail_length(size_t count, const char* expected, size_t pos) {
+  TESVORI_COLD bool fail_length(size_t count, const char* expected, size_t pos) {
     Detail d;
     d.count = count;
     d.expected = expected;
@@ -417,7 +415,7 @@ class Reader {
   // Where a value of one kind is due and the next byte (not the end) begins another:
   // read that value and report it, past its end; an array or an object is reported at
   // its opening byte, which is not taken.
-  TESVORI_NOINLINE bool fail_invalid_type(const char* expected) {
+  TESVORI_COLD bool fail_invalid_type(const char* expected) {
     Unexpected u;
     switch (*p_) {
       case 'n':
@@ -454,7 +452,7 @@ class Reader {
   // --- tokens -------------------------------------------------------------------------
 
   // Skips whitespace; the next byte, or kEof.
-  TESVORI_INLINE int skip_ws() {
+  TESVORI_ALWAYS_INLINE int skip_ws() {
     for (;;) {
       if (p_ == end_) return kEof;
       uchar c = *p_;
@@ -464,11 +462,11 @@ class Reader {
   }
 
   // Arrays and objects cost one unit of the nesting budget while open; p_ at '[' or '{'.
-  TESVORI_INLINE bool enter() {
+  TESVORI_ALWAYS_INLINE bool enter() {
     if (--remaining_depth_ == 0) return fail(Msg::RecursionLimitExceeded, past());
     return true;
   }
-  TESVORI_INLINE void leave() { ++remaining_depth_; }
+  TESVORI_ALWAYS_INLINE void leave() { ++remaining_depth_; }
 
   bool read_colon() {
     int c = skip_ws();
@@ -491,7 +489,7 @@ class Reader {
   }
 
   // p_ at '-' or a digit; ends past the number's last byte.
-  TESVORI_INLINE bool parse_number(Number& n) {
+  TESVORI_ALWAYS_INLINE bool parse_number(Number& n) {
     const uchar* start = p_;
     bool negative = *p_ == '-';
     if (negative && ++p_ == end_) return fail(Msg::EofWhileParsingValue, at_end());
@@ -591,7 +589,7 @@ class Reader {
   // string: a view of the input when it holds no escape, else of scratch_ (valid until
   // the next string). Without kKeep the string is only checked.
   template <bool kKeep>
-  TESVORI_INLINE bool parse_string(std::string_view& text) {
+  TESVORI_ALWAYS_INLINE bool parse_string(std::string_view& text) {
     const uchar* start = p_;
     bool escaped = false;
     bool bad_utf8 = false;  // reported at the closing quote, after every other fault
@@ -913,7 +911,7 @@ class Reader {
 
   // A net number below 2^32, "0"/"1"/"x"/"z", or {"x": null}; anything else is read
   // whole, then refused. `c` is the value's first byte (not the end).
-  TESVORI_INLINE bool read_bit(int c, BitVal& out) {
+  TESVORI_ALWAYS_INLINE bool read_bit(int c, BitVal& out) {
     if (is_digit(c) || c == '-') {
       Number n;
       if (!parse_number(n)) return false;

@@ -79,11 +79,6 @@ std::string sim_error_message(const SimError& e) {
   return {};
 }
 
-std::optional<std::string> sim_error_source(const SimError&) {
-  // Only a wrapped input/output failure could carry a cause, and the reader makes none.
-  return std::nullopt;
-}
-
 std::string debug_form(const CellError& e) {
   static const char* const names[] = {"Unsupported", "NotFound", "Direction"};
   return std::string(names[static_cast<int>(e.kind)]) + "(\"" + e.payload + "\")";

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -117,8 +116,6 @@ std::string port_error_message(const PortError& e);
 std::string bit_error_message(const BitError& e);
 std::string read_error_message(const ReadError& e);
 std::string sim_error_message(const SimError& e);
-// The cause of a SimError; the system's own errors have none.
-std::optional<std::string> sim_error_source(const SimError& e);
 
 // Developer-facing debug forms ("MissingNet(12)", "Shape { requested: .., actual: .. }").
 std::string debug_form(const CellError& e);

@@ -15,7 +15,7 @@ struct PortConfigObject {
   PyObject_HEAD
   BorrowFlag borrow;
   ShapePair shape;
-  PyObject* dtype;  // strong reference, never null once constructed
+  PyObject* dtype;  // strong reference; null after tp_clear, which its readers show as None
   bool clock;
   bool reset;
   int16_t polarity;  // -1 when absent

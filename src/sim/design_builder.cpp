@@ -81,7 +81,10 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   design.netlist = std::move(wrapper).value();
   const NetlistWrapper& w = design.netlist;
 
-  // The evaluation order is the reverse of the cell order.
+  // Stored, and so evaluated, from the end of the cell order: with an order file that
+  // lists drivers before users, a pass visits each flip-flop before the one that feeds
+  // it, so a clock edge moves a value through one register only. Cells that the file
+  // leaves out come first.
   design.cells.reserve(w.cell_order.size());
   for (size_t i = w.cell_order.size(); i-- > 0;) {
     auto cell = build_sim_cell(w, i, cell_mapping, design.pool);

@@ -6,18 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "core/attributes.h"
 #include "core/cell/cell_constructor.h"
 #include "core/cell/sim_cell.h"
-
-#if defined(__GNUC__)
-#define TESVORI_ALWAYS_INLINE inline __attribute__((always_inline))
-#define TESVORI_NOINLINE __attribute__((noinline))
-#define TESVORI_COLD __attribute__((noinline, cold))
-#else
-#define TESVORI_ALWAYS_INLINE inline
-#define TESVORI_NOINLINE
-#define TESVORI_COLD
-#endif
 
 namespace tesvori {
 

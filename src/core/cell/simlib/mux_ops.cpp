@@ -6,16 +6,12 @@
 
 #include "core/cell/cell_registry.h"
 #include "core/cell/simlib/word_access.h"
+#include "core/cell/simlib/word_operator.h"
 
 namespace tesvori {
 namespace {
 
 using namespace word;
-
-uint8_t run_flags(const CellPool& pool, NetSpan a, NetSpan b, NetSpan y) {
-  return (is_run(pool, a) ? kShapeRunA : 0) | (is_run(pool, b) ? kShapeRunB : 0) |
-         (is_run(pool, y) ? kShapeRunY : 0);
-}
 
 // The three multiplexers print no dump.
 Result<SimCell, CellError> build_mux(const CellInputs& in) {
@@ -25,15 +21,9 @@ Result<SimCell, CellError> build_mux(const CellInputs& in) {
   NetSpan y = required_net_list(in, "Y");
   SimCell c;
   c.kind = CellKind::Mux;
-  c.set_span(kSlotA, a);
-  c.set_span(kSlotB, b);
-  c.set_span(kSlotY, y);
+  c.flags = set_operands(c, in.pool, a, b, y, kSlotMuxFirst);
   c.f[kSlotMuxS] = s;
-  c.flags = run_flags(in.pool, a, b, y);
   if (a.size <= 64 && b.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
-  if (c.flags & kShapeRunA) c.f[kSlotMuxFirst] = in.pool.words[a.offset];
-  if (c.flags & kShapeRunB) c.f[kSlotMuxFirst + 1] = in.pool.words[b.offset];
-  if (c.flags & kShapeRunY) c.f[kSlotMuxFirst + 2] = in.pool.words[y.offset];
   return c;
 }
 TESVORI_REGISTER_CELL_KIND(mux, build_mux, "$mux")
@@ -45,11 +35,8 @@ Result<SimCell, CellError> build_pmux(const CellInputs& in) {
   NetSpan y = required_net_list(in, "Y");
   SimCell c;
   c.kind = CellKind::Pmux;
-  c.set_span(kSlotA, a);
-  c.set_span(kSlotB, b);
-  c.set_span(kSlotY, y);
+  c.flags = set_operands(c, in.pool, a, b, y);
   c.set_span(kSlotSelS, s);
-  c.flags = run_flags(in.pool, a, b, y);
   if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }
@@ -61,10 +48,8 @@ Result<SimCell, CellError> build_bmux(const CellInputs& in) {
   NetSpan y = required_net_list(in, "Y");
   SimCell c;
   c.kind = CellKind::Bmux;
-  c.set_span(kSlotA, a);
-  c.set_span(kSlotY, y);
+  c.flags = set_operands(c, in.pool, a, NetSpan{}, y);
   c.set_span(kSlotSelS, s);
-  c.flags = run_flags(in.pool, a, NetSpan{}, y);
   if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }

@@ -3,21 +3,28 @@
 
 namespace tesvori::word {
 
+uint8_t set_operands(SimCell& c, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y, int run_starts) {
+  c.set_span(kSlotA, a);
+  c.set_span(kSlotB, b);
+  c.set_span(kSlotY, y);
+  uint8_t flags = 0;
+  const NetSpan lists[] = {a, b, y};
+  const uint8_t runs[] = {kShapeRunA, kShapeRunB, kShapeRunY};
+  for (int i = 0; i < 3; ++i) {
+    if (!is_run(pool, lists[i])) continue;
+    flags |= runs[i];
+    if (run_starts != kNoRunStarts) c.f[run_starts + i] = pool.words[lists[i].offset];
+  }
+  return flags;
+}
+
 SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
                            bool is_signed) {
   SimCell c;
   c.kind = kind;
-  c.set_span(kSlotA, a);
-  c.set_span(kSlotB, b);
-  c.set_span(kSlotY, y);
-  uint8_t flags = is_signed ? kFlagSigned : 0;
-  if (is_run(pool, a)) flags |= kShapeRunA;
-  if (is_run(pool, b)) flags |= kShapeRunB;
-  if (is_run(pool, y)) flags |= kShapeRunY;
+  uint8_t flags = set_operands(c, pool, a, b, y, kSlotFirstA);
+  if (is_signed) flags |= kFlagSigned;
   if (a.size <= 64 && b.size <= 64 && y.size <= 64) flags |= kShapeFast;
-  if (flags & kShapeRunA) c.f[kSlotFirstA] = pool.words[a.offset];
-  if (flags & kShapeRunB) c.f[kSlotFirstB] = pool.words[b.offset];
-  if (flags & kShapeRunY) c.f[kSlotFirstY] = pool.words[y.offset];
   c.flags = flags;
   return c;
 }

@@ -19,6 +19,14 @@ namespace tesvori::word {
 SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
                            bool is_signed);
 
+// The lists A, B and Y that the operator and multiplexer records share: writes their
+// spans into kSlotA, kSlotB and kSlotY and gives their kShapeRun flags. With a
+// `run_starts` slot, also the first nets of the runs into f[run_starts .. run_starts + 2],
+// from where the one-word form reads a run without the pool.
+inline constexpr int kNoRunStarts = -1;
+uint8_t set_operands(SimCell& c, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
+                     int run_starts = kNoRunStarts);
+
 // The constructor of the fourteen two-operand kinds: the dump under the debug switch,
 // then A_SIGNED, B_SIGNED (either makes the operation signed), then A, B, Y.
 Result<SimCell, CellError> build_two_operand(const CellInputs& in, CellKind kind);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test.sh: sets everything up and runs every test: the core's unit tests (plain and under
-# AddressSanitizer/UndefinedBehaviorSanitizer), a bounded fuzz run of the reader, and the
-# Python tests on every CPython 3.11+ found on the machine.
+# AddressSanitizer/UndefinedBehaviorSanitizer), a bounded fuzz run of the reader, the
+# Python tests on every CPython 3.11+ found on the machine, the typing stub against the
+# module, and the conformance suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -53,17 +53,25 @@ class NetNames {
   std::vector<uint32_t> names_;
 };
 
-// The port of the last connection of `cell` whose bits hold `net`.
+// The port of the last connection of `cell` whose bits hold `net`. Every bit is looked
+// at, as bits_to_net_ids would, so an "x" or "z" anywhere fails.
 Result<const std::string*, PortError> port_holding(const Cell& cell, NetId net) {
   const std::string* found = nullptr;
   for (const auto& [port, bits] : cell.connections) {
-    auto nets = bits_to_net_ids(bits);
-    if (!nets.ok()) return err(std::move(nets).error());
-    for (NetId n : *nets)
-      if (n == net) {
-        found = &port;
-        break;
+    for (const BitVal& bit : bits) {
+      NetId n;
+      if (bit.is_net()) {
+        n = bit.net();
+      } else {
+        switch (bit.constant()) {
+          case ConstBit::Zero: n = kConst0Net; break;
+          case ConstBit::One: n = kConst1Net; break;
+          case ConstBit::X: return err(PortError::make_direction("X"));
+          default: return err(PortError::make_direction("Z"));
+        }
       }
+      if (n == net) found = &port;
+    }
   }
   return found;
 }

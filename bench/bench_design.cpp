@@ -1,12 +1,19 @@
-// bench_design.cpp: construction time of a design from files, against reading the netlist
-// alone, and the time of clock cycles on it.
+// bench_design.cpp: the cost of a design at its size: reading speed, construction time,
+// the growth of the process's peak memory during construction (first thing the process
+// does, so the peak is construction's own), evaluation time per cell and clock cycle,
+// and the cell graph and netlist text that export builds on.
 //
 //   bench_design NETLIST.json TORDER.txt [CLOCK_PORT]
+// Make netlists of any size with bench/replicate_netlist.py.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
+#include "core/cell_graph.h"
 #include "core/netlist_reader.h"
+#include "core/netlist_writer.h"
 #include "sim/design_builder.h"
 #include "sim/sim_control.h"
 
@@ -15,39 +22,71 @@ using Clock = std::chrono::steady_clock;
 
 static double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// The process's peak resident set, in bytes.
+static double peak_rss() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::printf("usage: %s NETLIST.json TORDER.txt [CLOCK_PORT]\n", argv[0]);
     return 0;
   }
   const std::string netlist_path = argv[1], torder_path = argv[2];
-  constexpr int kRounds = 5;
 
-  double read_best = 1e9, build_best = 1e9;
-  for (int i = 0; i < kRounds; ++i) {
-    auto t = Clock::now();
-    auto bytes = read_whole_file(netlist_path);
-    auto netlist = parse_netlist(bytes.value());
+  double peak_before = peak_rss();
+  auto t = Clock::now();
+  auto built = build_hardware_design(netlist_path, torder_path, std::nullopt, std::nullopt, nullptr);
+  double build_first = seconds_since(t);
+  double peak_growth = peak_rss() - peak_before;
+  if (!built.ok()) {
+    std::printf("construction failed: %s\n", built.error().full_text().c_str());
+    return 1;
+  }
+  HardwareDesign design = std::move(built).value();
+  const double cells = static_cast<double>(design.cells.size());
+
+  auto bytes = read_whole_file(netlist_path);
+  const double mb = static_cast<double>(bytes->size()) / 1e6;
+  // Big inputs are timed once: each round costs seconds and the machine is shared.
+  const int rounds = mb > 100 ? 1 : mb > 10 ? 3 : 10;
+  double read_best = 1e300;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = Clock::now();
+    auto netlist = parse_netlist(*bytes);
+    double s = seconds_since(t0);
     if (!netlist.ok()) {
       std::printf("reading failed: %s\n", read_error_message(netlist.error()).c_str());
       return 1;
     }
-    read_best = std::min(read_best, seconds_since(t));
+    read_best = std::min(read_best, s);
   }
-  HardwareDesign design;
-  for (int i = 0; i < kRounds; ++i) {
-    auto t = Clock::now();
-    auto built = build_hardware_design(netlist_path, torder_path, std::nullopt, std::nullopt, nullptr);
-    if (!built.ok()) {
-      std::printf("construction failed: %s\n", built.error().full_text().c_str());
-      return 1;
-    }
-    build_best = std::min(build_best, seconds_since(t));
-    design = std::move(built).value();
+  std::string().swap(*bytes);
+
+  double build_best = build_first;
+  for (int i = 1; i < rounds; ++i) {
+    auto t0 = Clock::now();
+    auto again = build_hardware_design(netlist_path, torder_path, std::nullopt, std::nullopt, nullptr);
+    build_best = std::min(build_best, seconds_since(t0));
   }
-  std::printf("cells: %zu, nets: %zu\n", design.cells.size(), design.nets.num_nets());
-  std::printf("read+parse: %.2f ms, construction: %.2f ms, ratio %.2f\n", read_best * 1e3, build_best * 1e3,
-              build_best / read_best);
+
+  auto t1 = Clock::now();
+  auto graph = build_cell_graph(design.netlist);
+  double graph_s = seconds_since(t1);
+  size_t edges = graph.ok() ? graph->edges.size() : 0;
+  auto t2 = Clock::now();
+  size_t text_size = netlist_to_json(design.netlist.netlist).size();
+  double text_s = seconds_since(t2);
+
+  std::printf("%s: %.0f cells, %zu nets, %.1f MB\n", netlist_path.c_str(), cells, design.nets.num_nets(), mb);
+  std::printf("reading: %.0f MB/s; construction: %.3f s; peak memory: %.0f B per cell (%.0f MB)\n", mb / read_best,
+              build_best, peak_growth / cells, peak_growth / 1e6);
+  std::printf("cell graph: %.3f s (%zu edges, %.0f ns per cell); netlist text: %.3f s (%.1f MB)\n", graph_s, edges,
+              graph_s / cells * 1e9, text_s, static_cast<double>(text_size) / 1e6);
 
   if (argc > 3) {
     auto config = apply_port_config(design, argv[3], PortConfigValues{{1, 1}, true, false, 1});
@@ -55,12 +94,14 @@ int main(int argc, char** argv) {
       std::printf("no clock port %s\n", argv[3]);
       return 1;
     }
-    constexpr uint64_t kCycles = 2000;
-    auto t = Clock::now();
-    auto r = run_clock_cycles(design, kCycles, {});
-    double s = seconds_since(t);
+    // About a second of cycles at any size.
+    uint64_t cycles = std::max<uint64_t>(20, static_cast<uint64_t>(2e7 / cells));
+    auto t3 = Clock::now();
+    auto r = run_clock_cycles(design, cycles, {});
+    double s = seconds_since(t3);
     if (!r.ok()) std::printf("cycles failed: %s\n", sim_error_message(r.error()).c_str());
-    std::printf("%.2f us per clock cycle (%llu cycles)\n", s / kCycles * 1e6, static_cast<unsigned long long>(kCycles));
+    std::printf("evaluation: %.2f ns per cell and cycle (%llu cycles)\n", s / static_cast<double>(cycles) / cells * 1e9,
+                static_cast<unsigned long long>(cycles));
   }
   return 0;
 }

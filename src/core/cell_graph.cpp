@@ -1,33 +1,77 @@
 // cell_graph.cpp: driver and user sets per net, then the edges between them.
 #include "core/cell_graph.h"
 
-#include <map>
+#include <algorithm>
 #include <unordered_map>
 
 namespace tesvori {
 namespace {
 
-// Names of drivers or users of each net, in ascending net order; each name at most once.
-using NetNames = std::map<NetId, std::vector<uint32_t>>;
+// The names that drive (or use) each net: every (net, name id) as it was added, then
+// grouped by ascending net, each group in the order of addition with repeats dropped.
+// Sorting and a mark per name keep this linear in the connections however many names
+// share a net (a clock net reaches every flip-flop).
+class NetNames {
+ public:
+  void add(NetId net, uint32_t name_id) { entries_.push_back({net, name_id}); }
 
-void add_name(NetNames& sets, NetId net, uint32_t name_id) {
-  std::vector<uint32_t>& names = sets[net];
-  for (uint32_t n : names)
-    if (n == name_id) return;
-  names.push_back(name_id);
-}
+  struct Group {
+    NetId net;
+    uint32_t begin, end;  // into names()
+  };
 
-// The port of the last connection of `cell` whose bits hold `net`.
+  void finish(size_t name_count) {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.net < b.net; });
+    std::vector<uint32_t> mark(name_count, UINT32_MAX);
+    names_.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size();) {
+      NetId net = entries_[i].net;
+      Group group{net, static_cast<uint32_t>(names_.size()), 0};
+      uint32_t group_index = static_cast<uint32_t>(groups_.size());
+      for (; i < entries_.size() && entries_[i].net == net; ++i) {
+        uint32_t id = entries_[i].name_id;
+        if (mark[id] == group_index) continue;
+        mark[id] = group_index;
+        names_.push_back(id);
+      }
+      group.end = static_cast<uint32_t>(names_.size());
+      groups_.push_back(group);
+    }
+    std::vector<Entry>().swap(entries_);
+  }
+
+  const std::vector<Group>& groups() const { return groups_; }
+  const std::vector<uint32_t>& names() const { return names_; }
+
+ private:
+  struct Entry {
+    NetId net;
+    uint32_t name_id;
+  };
+  std::vector<Entry> entries_;
+  std::vector<Group> groups_;
+  std::vector<uint32_t> names_;
+};
+
+// The port of the last connection of `cell` whose bits hold `net`. Every bit is looked
+// at, as bits_to_net_ids would, so an "x" or "z" anywhere fails.
 Result<const std::string*, PortError> port_holding(const Cell& cell, NetId net) {
   const std::string* found = nullptr;
   for (const auto& [port, bits] : cell.connections) {
-    auto nets = bits_to_net_ids(bits);
-    if (!nets.ok()) return err(std::move(nets).error());
-    for (NetId n : *nets)
-      if (n == net) {
-        found = &port;
-        break;
+    for (const BitVal& bit : bits) {
+      NetId n;
+      if (bit.is_net()) {
+        n = bit.net();
+      } else {
+        switch (bit.constant()) {
+          case ConstBit::Zero: n = kConst0Net; break;
+          case ConstBit::One: n = kConst1Net; break;
+          case ConstBit::X: return err(PortError::make_direction("X"));
+          default: return err(PortError::make_direction("Z"));
+        }
       }
+      if (n == net) found = &port;
+    }
   }
   return found;
 }
@@ -53,20 +97,24 @@ Result<CellGraph, PortError> build_cell_graph(const NetlistWrapper& wrapper) {
     if (port.direction == PortDirection::InOut) continue;
     auto nets = bits_to_net_ids(port.bits);
     if (!nets.ok()) return err(std::move(nets).error());
-    for (NetId net : *nets) add_name(port.direction == PortDirection::Input ? drivers : users, net,
-                                     port.direction == PortDirection::Input ? input_id : output_id);
+    for (NetId net : *nets) {
+      if (port.direction == PortDirection::Input) drivers.add(net, input_id);
+      else users.add(net, output_id);
+    }
   }
 
   CellGraph graph;
   graph.nodes.reserve(2 + wrapper.cell_order.size());
-  std::vector<HierName> node_names;
+  std::vector<const HierName*> node_names;
+  node_names.reserve(2 + wrapper.cell_order.size());
+  const HierName input_name{{}, "$input"}, output_name{{}, "$output"};
   auto add_node = [&](const HierName& name) {
     node_of_name[name_id(name)] = static_cast<uint32_t>(graph.nodes.size());
-    node_names.push_back(name);
+    node_names.push_back(&name);
     graph.nodes.emplace_back();
   };
-  add_node(HierName{{}, "$input"});
-  add_node(HierName{{}, "$output"});
+  add_node(input_name);
+  add_node(output_name);
 
   for (const HierName& h : wrapper.cell_order) {
     const Cell* cell = get_cell(wrapper, h);
@@ -78,38 +126,52 @@ Result<CellGraph, PortError> build_cell_graph(const NetlistWrapper& wrapper) {
         if (*dir == PortDirection::InOut) return err(PortError::make_direction("inout"));
         auto nets = bits_to_net_ids(bits);
         if (!nets.ok()) return err(std::move(nets).error());
-        for (NetId net : *nets) add_name(*dir == PortDirection::Output ? drivers : users, net, id);
+        for (NetId net : *nets) {
+          if (*dir == PortDirection::Output) drivers.add(net, id);
+          else users.add(net, id);
+        }
       }
     }
     add_node(h);
   }
+  drivers.finish(node_of_name.size());
+  users.finish(node_of_name.size());
 
   for (size_t i = 0; i < graph.nodes.size(); ++i) {
     CellGraphNode& node = graph.nodes[i];
-    node.rtlid = format_hier_name(node_names[i]);
-    node.cell = get_cell(wrapper, node_names[i]);
+    node.rtlid = format_hier_name(*node_names[i]);
+    node.cell = get_cell(wrapper, *node_names[i]);
     if (node.cell != nullptr) {
       if (const AttributeVal* src = node.cell->attributes.find("src")) node.src = attribute_string_value(*src);
     }
   }
 
-  for (const auto& [net, user_ids] : users) {
-    auto d = drivers.find(net);
-    if (d == drivers.end()) continue;
-    for (uint32_t driver : d->second) {
-      for (uint32_t user : user_ids) {
-        CellGraphEdge edge{node_of_name[driver], node_of_name[user], net, nullptr, nullptr};
-        if (const Cell* c = graph.nodes[edge.source].cell) {
-          auto port = port_holding(*c, net);
+  // Each end's port is looked up once per net, in the order an edge-by-edge search would
+  // take, so the first failure is the same.
+  auto port_of = [&](uint32_t node, NetId net) -> Result<const std::string*, PortError> {
+    const Cell* cell = graph.nodes[node].cell;
+    if (cell == nullptr) return static_cast<const std::string*>(nullptr);
+    return port_holding(*cell, net);
+  };
+  std::vector<const std::string*> user_port;
+  auto d = drivers.groups().begin();
+  for (const NetNames::Group& u : users.groups()) {
+    while (d != drivers.groups().end() && d->net < u.net) ++d;
+    if (d == drivers.groups().end()) break;
+    if (d->net != u.net) continue;
+    user_port.assign(u.end - u.begin, nullptr);
+    for (uint32_t di = d->begin; di < d->end; ++di) {
+      uint32_t source = node_of_name[drivers.names()[di]];
+      auto driver_port = port_of(source, u.net);
+      if (!driver_port.ok()) return err(std::move(driver_port).error());
+      for (uint32_t ui = u.begin; ui < u.end; ++ui) {
+        uint32_t target = node_of_name[users.names()[ui]];
+        if (di == d->begin) {
+          auto port = port_of(target, u.net);
           if (!port.ok()) return err(std::move(port).error());
-          edge.driver_port = *port;
+          user_port[ui - u.begin] = *port;
         }
-        if (const Cell* c = graph.nodes[edge.target].cell) {
-          auto port = port_holding(*c, net);
-          if (!port.ok()) return err(std::move(port).error());
-          edge.user_port = *port;
-        }
-        graph.edges.push_back(edge);
+        graph.edges.push_back(CellGraphEdge{source, target, u.net, *driver_port, user_port[ui - u.begin]});
       }
     }
   }

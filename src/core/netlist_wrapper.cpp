@@ -132,24 +132,16 @@ Result<std::vector<NetId>, PortError> bits_to_net_ids(const BitList& bits) {
   return nets;
 }
 
-Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
-                                                       std::optional<std::string> top_module,
-                                                       TopoOrder topo,
-                                                       std::optional<std::string> hierarchy_separator) {
-  std::optional<std::string> top_name = find_top_module(netlist, std::move(top_module));
-  if (!top_name) return err(SimError::top_module());
-  auto listed = topo.find(*top_name);
-  if (listed == topo.end()) return err(SimError::top_module());
+namespace {
 
-  NetlistWrapper w;
-  Module& top = *netlist.modules.find(*top_name);
-
-  // Cells.
-  std::vector<size_t> order = topological_indices(top.cells, listed->second);
+// Scope-information cells name scopes and are no cells: their scopes go into the wrapper;
+// the indices of the other cells come back, in order.
+std::vector<size_t> take_scope_cells(const OrderedMap<Cell>& cells, const std::vector<size_t>& order,
+                                     NetlistWrapper& w) {
   std::vector<size_t> regular;
   regular.reserve(order.size());
   for (size_t index : order) {
-    auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
+    const auto& [key, cell] = cells.at_index(index);
     if (cell.type != kScopeInfoType) {
       regular.push_back(index);
       continue;
@@ -161,44 +153,79 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
       w.scopes.insert(std::vector<std::string>{key});
     }
   }
+  return regular;
+}
 
+HierName cell_name(const std::string& key, const Cell& cell, const std::optional<std::string>& separator,
+                   NetlistWrapper& w) {
+  HierName name;
+  if (std::optional<std::string> scopename = usable_attribute(cell.attributes, "scopename")) {
+    name = make_hier_name({*scopename}, key);
+  } else if (separator) {
+    std::vector<std::string_view> parts = split_at(key, *separator);
+    w.scopes.insert(to_strings(parts, parts.size() - 1));
+    name = name_from_parts(parts);
+  } else {
+    name.name = strip_whitespace(key);
+  }
+  return name;
+}
+
+// The cells move, in `regular`'s order, into a map keyed by printed name. A cell whose
+// name prints like an earlier one's takes that entry; the earlier record moves aside.
+void rekey_cells(Module& top, const std::vector<size_t>& regular, const std::optional<std::string>& separator,
+                 NetlistWrapper& w) {
   OrderedMap<Cell> cells;
   cells.reserve(regular.size());
+  std::vector<uint32_t> order_at_entry;  // which cell_order entry each map entry holds
+  order_at_entry.reserve(regular.size());
   w.cell_order.reserve(regular.size());
-  w.cell_records.reserve(regular.size());
+  w.cell_positions.reserve(regular.size());
   for (size_t index : regular) {
     auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
-    HierName name;
-    if (std::optional<std::string> scopename = usable_attribute(cell.attributes, "scopename")) {
-      name = make_hier_name({*scopename}, key);
-    } else if (hierarchy_separator) {
-      std::vector<std::string_view> parts = split_at(key, *hierarchy_separator);
-      w.scopes.insert(to_strings(parts, parts.size() - 1));
-      name = name_from_parts(parts);
+    HierName name = cell_name(key, cell, separator, w);
+    std::string printed = format_hier_name(name);
+    uint32_t order_index = static_cast<uint32_t>(w.cell_order.size());
+    if (int64_t found = cells.index_of(printed); found >= 0) {
+      size_t entry = static_cast<size_t>(found);
+      Cell* taken = &cells.at_index(entry).second;
+      w.cell_positions[order_at_entry[entry]] = kShadowedCell | static_cast<uint32_t>(w.shadowed_cells.size());
+      w.shadowed_cells.push_back(std::move(*taken));
+      *taken = std::move(cell);
+      order_at_entry[entry] = order_index;
+      w.cell_positions.push_back(static_cast<uint32_t>(entry));
     } else {
-      name.name = strip_whitespace(key);
+      w.cell_positions.push_back(static_cast<uint32_t>(cells.size()));
+      order_at_entry.push_back(order_index);
+      cells.insert_or_assign(std::move(printed), std::move(cell));
     }
-    w.cell_records.push_back(cell);
-    cells.insert_or_assign(format_hier_name(name), std::move(cell));
     w.cell_order.push_back(std::move(name));
   }
   top.cells = std::move(cells);
+}
 
-  // Netnames.
+HierName netname_name(const std::string& key, const Netname& netname, const std::optional<std::string>& separator) {
+  HierName name;
+  if (std::optional<std::string> scopename = usable_attribute(netname.attributes, "scopename")) {
+    name = make_hier_name({*scopename}, key);
+  } else if (std::optional<std::string> hdlname = usable_attribute(netname.attributes, "hdlname")) {
+    name = name_from_parts(split_at(*hdlname, " "));
+  } else if (separator) {
+    name = name_from_parts(split_at(key, *separator));
+  } else {
+    name.name = strip_whitespace(key);
+  }
+  return name;
+}
+
+// The netnames re-keyed by printed name (names that print alike merge), and the net ids
+// of each hierarchical name.
+Status<SimError> rekey_netnames(Module& top, const std::optional<std::string>& separator, NetlistWrapper& w) {
   OrderedMap<Netname> netnames;
   netnames.reserve(top.netnames.size());
   w.nets_by_hier_name.reserve(top.netnames.size());
   for (auto& [key, netname] : top.netnames) {
-    HierName name;
-    if (std::optional<std::string> scopename = usable_attribute(netname.attributes, "scopename")) {
-      name = make_hier_name({*scopename}, key);
-    } else if (std::optional<std::string> hdlname = usable_attribute(netname.attributes, "hdlname")) {
-      name = name_from_parts(split_at(*hdlname, " "));
-    } else if (hierarchy_separator) {
-      name = name_from_parts(split_at(key, *hierarchy_separator));
-    } else {
-      name.name = strip_whitespace(key);
-    }
+    HierName name = netname_name(key, netname, separator);
     auto nets = bits_to_net_ids(netname.bits);
     if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
     for (NetId net : *nets) w.max_net_id = std::max(w.max_net_id, net);
@@ -207,12 +234,35 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
     w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
   }
   top.netnames = std::move(netnames);
+  return ok_status<SimError>();
+}
 
+// The printed-name map of the nets, and the scopes that the nets' names hold.
+void index_printed_net_names(NetlistWrapper& w) {
   w.nets_by_name.reserve(w.nets_by_hier_name.size());
   for (const auto& [name, nets] : w.nets_by_hier_name) {
     w.nets_by_name.insert_or_assign(format_hier_name(name), nets);
     w.scopes.insert(name.scope);
   }
+}
+
+}  // namespace
+
+Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
+                                                       std::optional<std::string> top_module,
+                                                       TopoOrder topo,
+                                                       std::optional<std::string> hierarchy_separator) {
+  std::optional<std::string> top_name = find_top_module(netlist, std::move(top_module));
+  if (!top_name) return err(SimError::top_module());
+  auto listed = topo.find(*top_name);
+  if (listed == topo.end()) return err(SimError::top_module());
+
+  NetlistWrapper w;
+  Module& top = *netlist.modules.find(*top_name);
+  std::vector<size_t> regular = take_scope_cells(top.cells, topological_indices(top.cells, listed->second), w);
+  rekey_cells(top, regular, hierarchy_separator, w);
+  if (auto named = rekey_netnames(top, hierarchy_separator, w); !named.ok()) return err(std::move(named).error());
+  index_printed_net_names(w);
 
   w.netlist = std::move(netlist);
   w.top_module = std::move(*top_name);
@@ -223,6 +273,12 @@ const Module& top_module_of(const NetlistWrapper& wrapper) {
   const Module* top = wrapper.netlist.modules.find(wrapper.top_module);
   if (top == nullptr) missing_key(wrapper.top_module);
   return *top;
+}
+
+const Cell& cell_record(const NetlistWrapper& wrapper, size_t i) {
+  uint32_t position = wrapper.cell_positions[i];
+  if (position & kShadowedCell) return wrapper.shadowed_cells[position & ~kShadowedCell];
+  return top_module_of(wrapper).cells.at_index(position).second;
 }
 
 const Cell* get_cell(const NetlistWrapper& wrapper, const HierName& name) {

@@ -27,9 +27,12 @@ struct NetlistWrapper {
   Netlist netlist;
   std::string top_module;
   std::vector<HierName> cell_order;
-  // cell_records[i] is the netlist cell of cell_order[i]. Cells are built from here, not
-  // from the printed-name map, so two cells whose names print alike stay two cells.
-  std::vector<Cell> cell_records;
+  // Where the netlist cell of cell_order[i] is: its entry in the top module's cells, or,
+  // with kShadowedCell set, in shadowed_cells, when a later cell that prints alike took
+  // that entry over. Cells are built from here, not from the printed-name map, so two
+  // cells whose names print alike stay two cells; each record is held once.
+  std::vector<uint32_t> cell_positions;
+  std::vector<Cell> shadowed_cells;
   // Highest NetId in any netname's bits (0 when none), taken before colliding names
   // merge, so that a net store sized from it covers every named net.
   NetId max_net_id = 0;
@@ -44,6 +47,11 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
                                                        std::optional<std::string> hierarchy_separator);
 
 const Module& top_module_of(const NetlistWrapper& wrapper);
+
+constexpr uint32_t kShadowedCell = uint32_t{1} << 31;
+
+// The netlist cell of cell_order[i], i below cell_positions.size().
+const Cell& cell_record(const NetlistWrapper& wrapper, size_t i);
 
 // The top module's cell printed as `name`, or null.
 const Cell* get_cell(const NetlistWrapper& wrapper, const HierName& name);

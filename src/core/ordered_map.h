@@ -27,6 +27,7 @@ class OrderedMap {
   iterator begin() { return entries_.begin(); }
   iterator end() { return entries_.end(); }
   const Entry& at_index(size_t i) const { return entries_[i]; }
+  Entry& at_index(size_t i) { return entries_[i]; }
   void reserve(size_t n) { entries_.reserve(n); }
 
   const V* find(std::string_view key) const {
@@ -38,6 +39,21 @@ class OrderedMap {
     return i < 0 ? nullptr : &entries_[static_cast<size_t>(i)].second;
   }
   bool contains(std::string_view key) const { return index_of(key) >= 0; }
+
+  // The key's position in the order, or -1.
+  int64_t index_of(std::string_view key) const {
+    if (slots_.empty()) {
+      for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].first == key) return static_cast<int64_t>(i);
+      return -1;
+    }
+    size_t mask = slots_.size() - 1;
+    for (size_t s = hash_of(key) & mask;; s = (s + 1) & mask) {
+      uint32_t e = slots_[s];
+      if (e == kEmpty) return -1;
+      if (entries_[e].first == key) return e;
+    }
+  }
 
   // A repeated key keeps its first position and takes the new value.
   void insert_or_assign(std::string key, V value) {
@@ -67,20 +83,6 @@ class OrderedMap {
   static constexpr uint32_t kEmpty = UINT32_MAX;
 
   static size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
-
-  int64_t index_of(std::string_view key) const {
-    if (slots_.empty()) {
-      for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first == key) return static_cast<int64_t>(i);
-      return -1;
-    }
-    size_t mask = slots_.size() - 1;
-    for (size_t s = hash_of(key) & mask;; s = (s + 1) & mask) {
-      uint32_t e = slots_[s];
-      if (e == kEmpty) return -1;
-      if (entries_[e].first == key) return e;
-    }
-  }
 
   void place(size_t entry) {
     size_t mask = slots_.size() - 1;

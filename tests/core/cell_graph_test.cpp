@@ -74,6 +74,32 @@ TEST(CellGraphTest, ParallelNetsSelfLoopsAndUndirectedConnections) {
   EXPECT_EQ(edges_of(*g), (std::vector<EdgeText>{{2, 3, 5, "Y", "A"}, {2, 3, 6, "Y", "A"}, {3, 3, 7, "Y", "Y"}}));
 }
 
+TEST(CellGraphTest, SharedNetsKeepOrderOfAdditionWithoutRepeats) {
+  // Net 2 reaches d1, d2 (both drivers) and three users: u takes it on two pins, v on one,
+  // and two cells print alike ("w" twice), so only the later one has edges. Nets come in
+  // ascending order, each net's drivers and users in the order they were met.
+  NetlistWrapper w = wrap(R"("ports":{"a":{"direction":"input","bits":[3]}},
+    "cells":{
+      "d1":{"type":"$and","port_directions":{"Y":"output"},"connections":{"Y":[2]}},
+      "u":{"type":"$and","port_directions":{"A":"input","B":"input"},"connections":{"A":[2],"B":[2,3]}},
+      "d2":{"type":"$and","port_directions":{"Y":"output","A":"input"},"connections":{"Y":[2],"A":[3]}},
+      "w":{"type":"$and","port_directions":{"A":"input"},"connections":{"A":[2]}},
+      "v":{"type":"$and","port_directions":{"A":"input"},"connections":{"A":[2]}},
+      " w":{"type":"$or","port_directions":{"B":"input"},"connections":{"B":[2]}}},
+    "netnames":{"n":{"bits":[2,3]}})", {"d1", "u", "d2", "w", "v", " w"});
+  auto g = build_cell_graph(w);
+  ASSERT_TRUE(g.ok());
+  ASSERT_EQ(g->nodes.size(), 8u);
+  EXPECT_EQ(edges_of(*g), (std::vector<EdgeText>{{2, 3, 2, "Y", "B"},
+                                                 {2, 7, 2, "Y", "B"},
+                                                 {2, 6, 2, "Y", "A"},
+                                                 {4, 3, 2, "Y", "B"},
+                                                 {4, 7, 2, "Y", "B"},
+                                                 {4, 6, 2, "Y", "A"},
+                                                 {0, 3, 3, "-", "B"},
+                                                 {0, 4, 3, "-", "A"}}));
+}
+
 TEST(CellGraphTest, RefusedBits) {
   struct Case {
     std::string body, text;

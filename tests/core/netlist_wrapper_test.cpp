@@ -168,9 +168,9 @@ TEST(NetlistWrapperTest, TopologicalOrderByFirstListing) {
     NetlistWrapper w = build_ok(with_top(m), {{"top", c.listed}});
     EXPECT_EQ(printed(w.cell_order), c.order);
     EXPECT_EQ(keys(top_module_of(w).cells), c.order);
-    ASSERT_EQ(w.cell_records.size(), c.order.size());
+    ASSERT_EQ(w.cell_positions.size(), c.order.size());
     for (size_t i = 0; i < c.order.size(); ++i) {
-      EXPECT_EQ(w.cell_records[i].type, "T_" + c.order[i]);
+      EXPECT_EQ(cell_record(w, i).type, "T_" + c.order[i]);
       EXPECT_EQ(get_cell(w, w.cell_order[i]), top_module_of(w).cells.find(c.order[i]));
     }
   }
@@ -240,7 +240,7 @@ TEST(NetlistWrapperTest, ScopeInfoCellsOnlyAddScopes) {
   NetlistWrapper w = build_ok(with_top(m), {{"top", {"info1", "y"}}}, "/");
   EXPECT_EQ(printed(w.cell_order), (std::vector<std::string>{"y", "x"}));
   EXPECT_EQ(keys(top_module_of(w).cells), (std::vector<std::string>{"y", "x"}));
-  EXPECT_EQ(w.cell_records[1].type, "$and");
+  EXPECT_EQ(cell_record(w, 1).type, "$and");
   EXPECT_EQ(scope_set(w), (std::set<Scope>{{}, {"cpu", "", "alu"}, {"info2"}, {"info3"}, {"u1"}, {"a/b"}}));
 }
 
@@ -360,7 +360,7 @@ TEST(NetlistWrapperTest, CellsWhosePrintedNamesCollideAreBothKept) {
   EXPECT_EQ(w.cell_order[3], (HierName{{"a"}, "b"}));
   EXPECT_EQ(w.cell_order[4], w.cell_order[5]);
   std::vector<std::string> types;
-  for (const Cell& c : w.cell_records) types.push_back(c.type);
+  for (size_t i = 0; i < w.cell_positions.size(); ++i) types.push_back(cell_record(w, i).type);
   EXPECT_EQ(types, (std::vector<std::string>{"$not", "$and", "$or", "$xor", "$mux", "$add"}));
 
   // The export map merges them: the later record at the earlier position.
@@ -438,7 +438,7 @@ TEST(NetlistWrapperTest, FlattenedYosysNetlist) {
   EXPECT_EQ(printed(w.cell_order), d.listed);
   EXPECT_EQ(d.listed.size(), 5u);
   for (size_t i = 0; i < w.cell_order.size(); ++i)
-    EXPECT_EQ(*get_cell(w, w.cell_order[i]), w.cell_records[i]);
+    EXPECT_EQ(*get_cell(w, w.cell_order[i]), cell_record(w, i));
 
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1", "add0"}, "sum"}), (std::vector<NetId>{10, 11}));
   EXPECT_EQ(w.nets_by_name.at("u1.add0.partial"), (std::vector<NetId>{12, 13}));

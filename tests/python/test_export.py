@@ -1,7 +1,10 @@
 """netlist() and netlist_graph(): the design's netlist as a dict and its cell
 connectivity as a networkx DiGraph."""
 
+import gzip
+import hashlib
 import json
+import os
 from pathlib import Path
 
 import networkx
@@ -152,3 +155,79 @@ def test_flattened_yosys_netlist(tmp_path):
     assert set(g.edges) == expected
     for s, t, data in g.edges(data=True):
         assert s in drivers[data["net"]] and t in users[data["net"]]
+
+
+# --- the export of every committed fixture, against digests taken once -------------------
+
+DIGESTS = Path(__file__).resolve().parent / "data" / "export_digests.json"
+REPO = Path(__file__).resolve().parents[2]
+
+
+def shared_fixtures():
+    env = os.environ.get("TESVORI_SHARED_DIR")
+    base = (Path(env) if env else REPO.parent / "shared") / "fixtures" / "picorv32"
+    return base if base.is_dir() else None
+
+
+def fixture_cases():
+    """(name, netlist path or gz path, torder path or gz path or None, kwargs)."""
+    cases = []
+    for netlist in sorted((REPO / "tests" / "data").rglob("*.json")) + sorted((REPO / "tests" / "python" / "data").glob("*.json")):
+        if netlist.name == DIGESTS.name:
+            continue
+        torders = [netlist.with_suffix(".torder"), netlist.with_name(netlist.stem + "_torder.txt")]
+        torder = next((t for t in torders if t.exists()), None)
+        name = str(netlist.relative_to(REPO))
+        cases.append((name, netlist, torder, {}))
+        cases.append((name + " separator /", netlist, torder, {"hierarchy_separator": "/"}))
+    for flavour in ("gate", "asap7"):
+        cases.append((f"picorv32 {flavour}", ("picorv32", flavour, "netlist.json.gz"), ("picorv32", flavour, "torder.txt"), {}))
+    return cases
+
+
+def materialize(path, tmp_path):
+    if not isinstance(path, tuple):
+        return path
+    base = shared_fixtures()
+    if base is None:
+        if os.environ.get("CI") == "true":
+            pytest.fail("the shared picorv32 fixtures are absent")
+        pytest.skip("the shared picorv32 fixtures are absent")
+    source = base.joinpath(*path[1:])
+    if source.suffix != ".gz":
+        return source
+    out = tmp_path / source.stem
+    out.write_bytes(gzip.decompress(source.read_bytes()))
+    return out
+
+
+def export_digests(netlist, torder, tmp_path, **kwargs):
+    """sha256 of netlist() as text in its own order, and of the graph's sorted nodes and
+    edges with their attributes; None for a design that cannot be built so."""
+    if torder is None:
+        modules = json.loads(Path(netlist).read_text())["modules"]
+        top = next((m for m, body in modules.items() if body.get("attributes", {}).get("top") in (1, "1", "00000000000000000000000000000001")), None)
+        torder = tmp_path / "t.txt"
+        torder.write_text(f"module {top}\n")
+    try:
+        design = tesvori.HardwareDesign(netlist, torder, {}, **kwargs)
+    except Exception as e:  # noqa: BLE001 - a refused design is recorded by its error
+        return {"error": f"{type(e).__name__}: {e}"}
+    text = json.dumps(design.netlist(), ensure_ascii=False)
+    g = design.netlist_graph()
+    nodes = sorted((n, sorted(d.items())) for n, d in g.nodes(data=True))
+    edges = sorted((s, t, sorted(d.items())) for s, t, d in g.edges(data=True))
+    return {
+        "netlist": hashlib.sha256(text.encode()).hexdigest(),
+        "graph": hashlib.sha256(json.dumps([nodes, edges]).encode()).hexdigest(),
+    }
+
+
+@pytest.mark.parametrize("name,netlist,torder,kwargs", fixture_cases(), ids=[c[0] for c in fixture_cases()])
+def test_export_of_fixture_matches_its_digest(name, netlist, torder, kwargs, tmp_path):
+    got = export_digests(materialize(netlist, tmp_path), torder and materialize(torder, tmp_path), tmp_path, **kwargs)
+    if os.environ.get("TESVORI_WRITE_DIGESTS"):
+        table = json.loads(DIGESTS.read_text()) if DIGESTS.exists() else {}
+        table[name] = got
+        DIGESTS.write_text(json.dumps(dict(sorted(table.items())), indent=1) + "\n")
+    assert got == json.loads(DIGESTS.read_text())[name]

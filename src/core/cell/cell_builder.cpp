@@ -42,9 +42,9 @@ std::optional<uint32_t> convert_parameter(const AttributeVal& value) {
 
 Result<SimCell, SimError> build_sim_cell(const NetlistWrapper& wrapper, size_t index,
                                          const CellMapping* mapping, CellPool& pool) {
-  if (index >= wrapper.cell_records.size())
+  if (index >= wrapper.cell_positions.size())
     return err(SimError::missing_cell(format_hier_name(wrapper.cell_order.at(index))));
-  const Cell& cell = wrapper.cell_records[index];
+  const Cell& cell = cell_record(wrapper, index);
 
   // Connections first: an "x" or "z" ends the build before anything is printed.
   ConnectionMap connections;

@@ -5,11 +5,15 @@ loop's own cost.
 The design is a netlist without cells whose 32-bit input a and output y are the same
 nets, so a read shows what the write drove. Every write flips all 32 bits.
 
-    python bench/bench_ports.py [--quick]
+    python bench/bench_ports.py [--quick] [--compare DIR]
+
+--compare DIR also measures the tesvori module found in DIR (another build, for
+example the one before a change), alternating the two in subprocesses, and prints both.
 """
 
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import timeit
@@ -70,12 +74,12 @@ def per_op_ns(stmt, env, ops, number, repeat):
     return best / (number * ops) * 1e9
 
 
-def main():
-    quick = "--quick" in sys.argv
+def measure(quick):
+    """{label: {"value", "read", "write", "copyto"}} and the empty loop's ns."""
     number, repeat = (20_000, 3) if quick else (200_000, 7)
+    rows = {}
     with tempfile.TemporaryDirectory() as directory:
         netlist, torder = write_netlist(directory)
-        rows = []
         for label, dtype, n in CONFIGS:
             config = {}
             if dtype is not None:
@@ -87,17 +91,60 @@ def main():
             env = {"p": ports, "v0": v0, "v1": v1, "copyto": np.copyto, "twin": twin}
             ports.a = v1
             assert ports.y.tobytes() == ports.a.tobytes(), label
-            read = per_op_ns("p.y", env, 1, number, repeat)
-            write = per_op_ns("p.a = v0; p.a = v1", env, 2, number, repeat)
-            copy = per_op_ns("copyto(twin, v0); copyto(twin, v1)", env, 2, number, repeat)
-            rows.append((label, type(v0).__name__, read, write, copy))
-        empty = per_op_ns("pass", {}, 1, number, repeat)
+            rows[label] = {
+                "value": type(v0).__name__,
+                "read": per_op_ns("p.y", env, 1, number, repeat),
+                "write": per_op_ns("p.a = v0; p.a = v1", env, 2, number, repeat),
+                "copyto": per_op_ns("copyto(twin, v0); copyto(twin, v1)", env, 2, number, repeat),
+            }
+    return rows, per_op_ns("pass", {}, 1, number, repeat), (number, repeat)
 
-    print(f"python {sys.version.split()[0]}, numpy {np.__version__}, {os.cpu_count()} cpus; "
-          f"ns per operation, best of {repeat} x {number}")
+
+def measure_in(path, quick):
+    env = dict(os.environ)
+    if path is not None:
+        env["PYTHONPATH"] = os.pathsep.join([str(path), env.get("PYTHONPATH", "")]).rstrip(os.pathsep)
+    args = [sys.executable, __file__, "--json"] + (["--quick"] if quick else [])
+    out = subprocess.run(args, env=env, capture_output=True, text=True, check=True).stdout
+    return json.loads(out)
+
+
+def main():
+    quick = "--quick" in sys.argv
+    if "--json" in sys.argv:
+        rows, empty, _ = measure(quick)
+        print(json.dumps({"rows": rows, "empty": empty, "module": tesvori.__file__}))
+        return
+    header = f"python {sys.version.split()[0]}, numpy {np.__version__}, {os.cpu_count()} cpus; ns per operation"
+    if "--compare" in sys.argv:
+        other = sys.argv[sys.argv.index("--compare") + 1]
+        best = {}
+        for _ in range(2):  # alternated, so that drifting load hits both
+            for key, path in (("before", other), ("after", None)):
+                got = measure_in(path, quick)
+                if key in best:
+                    for label, row in got["rows"].items():
+                        for metric in ("read", "write", "copyto"):
+                            best[key]["rows"][label][metric] = min(best[key]["rows"][label][metric], row[metric])
+                else:
+                    best[key] = got
+        before, after = best["before"]["rows"], best["after"]["rows"]
+        print(header + f", best of two alternated runs\n  before: {best['before']['module']}"
+              f"\n  after:  {best['after']['module']}")
+        print(f"{'port dtype':<16} {'value':<8} {'read before':>12} {'after':>7} {'write before':>13} {'after':>7} "
+              f"{'copyto':>7}")
+        for label in after:
+            b, a = before[label], after[label]
+            print(f"{label:<16} {a['value']:<8} {b['read']:12.0f} {a['read']:7.0f} {b['write']:13.0f} "
+                  f"{a['write']:7.0f} {min(a['copyto'], b['copyto']):7.0f}")
+        print(f"{'(empty loop)':<16} {'':<8} {best['after']['empty']:12.0f}")
+        return
+    rows, empty, (number, repeat) = measure(quick)
+    print(header + f", best of {repeat} x {number}")
     print(f"{'port dtype':<16} {'value':<8} {'read':>8} {'write':>8} {'copyto':>8} {'write-copyto':>13}")
-    for label, value, read, write, copy in rows:
-        print(f"{label:<16} {value:<8} {read:8.0f} {write:8.0f} {copy:8.0f} {write - copy:13.0f}")
+    for label, r in rows.items():
+        print(f"{label:<16} {r['value']:<8} {r['read']:8.0f} {r['write']:8.0f} {r['copyto']:8.0f} "
+              f"{r['write'] - r['copyto']:13.0f}")
     print(f"{'(empty loop)':<16} {'':<8} {empty:8.0f}")
 
 

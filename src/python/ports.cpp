@@ -11,12 +11,12 @@
 
 #include "core/internal_failure.h"
 #include "python/conversions.h"
+#include "python/copyto_shortcut.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
 #include "python/numpy_api.h"
 #include "python/port_access.h"
 #include "python/port_conversion.h"
-#include "python/scalar_fill.h"
 #include "python/type_cache.h"
 
 namespace tesvori::py {
@@ -166,7 +166,7 @@ int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
   auto elements = direct_elements(slot, stored.get(), ElementUse::Overwrite);
   // copyto's result for the values it takes without running Python code, which is
   // where most of a write's time would go.
-  bool filled = elements && plainly_writeable(stored.get()) && fill_like_copyto(*elements, value);
+  bool filled = elements && plainly_writeable(stored.get()) && copy_like_copyto(stored.get(), *elements, value);
   if (!filled) {
     if (!copy_into(stored.get(), value)) return -1;
     // Code that copyto ran may have changed the array.

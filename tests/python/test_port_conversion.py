@@ -199,15 +199,28 @@ def outcome(f, *args):
     return None
 
 
+def array_values(dtype):
+    values = [np.array([1, 2], dtype), np.array([3], dtype), np.array(1, dtype), np.array([1, 2, 3], dtype),
+              np.array([[1, 2]], dtype), np.array([1, 2], np.int64), np.array([1, 2], dtype)[::-1]]
+    if dtype == "|b1":
+        values.append(np.array([2, 0], np.uint8).view(bool))  # a bool byte that is neither 0 nor 1
+    return values
+
+
 @pytest.mark.parametrize("dtype", DTYPES)
 def test_writes_store_what_numpy_copyto_stores(wires, dtype):
-    # Python ints and bools are stored without calling copyto; every outcome, errors
-    # included, must be copyto's own.
+    # Python ints and bools, and arrays of the port's dtype, are stored without calling
+    # copyto; every outcome, errors included, must be copyto's own.
     d = wires.design({**wires.bit_ports([64]), "a64": PC(shape=(1, 2), dtype=np.dtype(dtype))})
     twin = np.zeros(2, dtype=dtype)
-    for value in COPY_VALUES:
+    own = d.ports.__dict__["a64"]
+    for value in [*COPY_VALUES, *array_values(dtype), "reversed"]:
+        if isinstance(value, str):  # the port's own array, reversed: overlapping memory
+            value, twin_value = own[::-1], twin[::-1]
+        else:
+            twin_value = value
         with np.errstate(over="ignore"):
-            expected = outcome(np.copyto, twin, value)
+            expected = outcome(np.copyto, twin, twin_value)
             assert outcome(setattr, d.ports, "a64", value) == expected, value
         assert d.ports.a64.tobytes() == twin.tobytes(), value
         driven = model_bits(patterns_of(twin, dtype), dtype, 32)

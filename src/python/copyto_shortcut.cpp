@@ -1,9 +1,13 @@
-// scalar_fill.cpp: copyto's result for in-range Python ints and for bools.
-#include "python/scalar_fill.h"
+// copyto_shortcut.cpp: copyto's result for in-range Python ints, bools and arrays of the
+// port's own dtype.
+#include "python/copyto_shortcut.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+
+#include "python/numpy_api.h"
 
 namespace tesvori::py {
 namespace {
@@ -47,9 +51,44 @@ std::optional<uint64_t> fitting_pattern(PyObject* value, ElementType type) {
   return static_cast<uint64_t>(v);
 }
 
+// The bytes [low, high) that the elements of a one-dimensional or zero-dimensional
+// array occupy.
+struct Extent {
+  const char* low;
+  const char* high;
+};
+
+Extent extent_of(const char* data, npy_intp count, npy_intp stride, npy_intp itemsize) {
+  if (count == 0) return {data, data};
+  const char* last = data + (count - 1) * stride;
+  return stride < 0 ? Extent{last, data + itemsize} : Extent{data, last + itemsize};
+}
+
+// A same-dtype copy is a copy of the element bytes; overlapping memory is left to
+// copyto, which buffers it.
+bool copy_same_dtype(PyObject* array, const RawElements& elements, PyArrayObject* source) {
+  auto* target = reinterpret_cast<PyArrayObject*>(array);
+  if (PyArray_DESCR(source) != PyArray_DESCR(target)) return false;
+  int ndim = PyArray_NDIM(source);
+  if (ndim > 1) return false;
+  npy_intp count = ndim == 0 ? 1 : PyArray_DIM(source, 0);
+  npy_intp stride = ndim == 0 ? 0 : PyArray_STRIDE(source, 0);
+  if (count != elements.count && count != 1) return false;  // copyto's broadcast error
+  if (count == 1) stride = 0;
+  const npy_intp itemsize = PyArray_ITEMSIZE(target);
+  const char* from = static_cast<const char*>(PyArray_DATA(source));
+  Extent src = extent_of(from, count == 1 ? 1 : count, stride, itemsize);
+  Extent dst = extent_of(elements.data, elements.count, elements.stride, itemsize);
+  if (src.low < dst.high && dst.low < src.high) return false;
+  for (ptrdiff_t k = 0; k < elements.count; ++k)
+    std::memcpy(elements.data + k * elements.stride, from + k * stride, static_cast<size_t>(itemsize));
+  return true;
+}
+
 }  // namespace
 
-bool fill_like_copyto(const RawElements& elements, PyObject* value) {
+bool copy_like_copyto(PyObject* array, const RawElements& elements, PyObject* value) {
+  if (PyArray_CheckExact(value)) return copy_same_dtype(array, elements, reinterpret_cast<PyArrayObject*>(value));
   std::optional<uint64_t> pattern;
   if (value == Py_True || value == Py_False) {
     // bool casts safely to every integer type and to bool.

@@ -1,5 +1,7 @@
 """Port values and bits: every supported dtype at every width, against a plain model."""
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -242,14 +244,22 @@ def test_float_bit_patterns_pass_unchanged(wires, dtype, raw, pattern):
     assert int(getattr(d.ports, f"y{w}").view(raw)[0]) == pattern
 
 
+def set_in_place(array, attribute, value):
+    # Deprecated since NumPy 2.5 but still possible, and a port's array must cope.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        try:
+            setattr(array, attribute, value)
+        except AttributeError:
+            pytest.skip(f"this NumPy no longer sets an array's {attribute} in place")
+
+
 def retype(dtype):
-    def change(array):
-        array.dtype = dtype
-    return change
+    return lambda array: set_in_place(array, "dtype", dtype)
 
 
 def reshape(array):
-    array.shape = (1, array.size)
+    set_in_place(array, "shape", (1, array.size))
 
 
 @pytest.mark.parametrize("change, value, written", [

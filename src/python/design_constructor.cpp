@@ -227,7 +227,7 @@ bool set_up_ports(DesignObject& owner, PyObject* ports, Arguments& args, PyObjec
     if (!zeros_args) return false;
     PyRef array = PyRef::steal(PyObject_Call(zeros.get(), zeros_args.get(), kwargs.get()));
     if (!array) return false;
-    PyRef key = new_str(name);
+    PyRef key = port_key(name);
     if (!key || PyDict_SetItem(pdict.get(), key.get(), array.get()) < 0) return false;
     PyObject* set = direction.value() == PortDirection::Input ? ports_obj->inputs : ports_obj->outputs;
     if (PySet_Add(set, key.get()) < 0) return false;
@@ -269,6 +269,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   PyRef ports = make_ports(self.get());
   if (!ports) return nullptr;
   if (!set_up_ports(*owner, ports.get(), a, numpy.get())) return nullptr;
+  finish_ports(ports.get(), owner->design);
   a.config.clear();
 
   if (PyDict_SetItemString(dict.get(), "ports", ports.get()) < 0) return nullptr;

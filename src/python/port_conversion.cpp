@@ -13,19 +13,15 @@ namespace {
 
 struct ElementInfo {
   std::string_view dtype;  // the dtype string that names it
-  unsigned bytes;
-  bool is_signed;
   int type_num;            // the integer type the elements are accessed as
   const char* view_type;   // for the float types: the unsigned view's name
 };
 
 constexpr ElementInfo kElements[] = {
-    {"|b1", 1, false, NPY_BOOL, nullptr},     {"|u1", 1, false, NPY_UINT8, nullptr},
-    {"<u2", 2, false, NPY_UINT16, nullptr},   {"<u4", 4, false, NPY_UINT32, nullptr},
-    {"<u8", 8, false, NPY_UINT64, nullptr},   {"|i1", 1, true, NPY_INT8, nullptr},
-    {"<i2", 2, true, NPY_INT16, nullptr},     {"<i4", 4, true, NPY_INT32, nullptr},
-    {"<i8", 8, true, NPY_INT64, nullptr},     {"<f2", 2, false, NPY_UINT16, "uint16"},
-    {"<f4", 4, false, NPY_UINT32, "uint32"},
+    {"|b1", NPY_BOOL, nullptr},   {"|u1", NPY_UINT8, nullptr},  {"<u2", NPY_UINT16, nullptr},
+    {"<u4", NPY_UINT32, nullptr}, {"<u8", NPY_UINT64, nullptr}, {"|i1", NPY_INT8, nullptr},
+    {"<i2", NPY_INT16, nullptr},  {"<i4", NPY_INT32, nullptr},  {"<i8", NPY_INT64, nullptr},
+    {"<f2", NPY_UINT16, "uint16"}, {"<f4", NPY_UINT32, "uint32"},
 };
 static_assert(std::size(kElements) == static_cast<size_t>(ElementType::Unsupported));
 
@@ -105,13 +101,11 @@ PyRef access_array(PyObject* array, const ElementInfo& element) {
   return target;
 }
 
-uint64_t load(const char* p, unsigned bytes) {
-  uint64_t v = 0;
-  std::memcpy(&v, p, bytes);  // strides may leave elements unaligned
-  return v;
+// The elements of an array that access_array accepted.
+RawElements elements_of(PyObject* target, ElementType type) {
+  auto* arr = reinterpret_cast<PyArrayObject*>(target);
+  return {static_cast<char*>(PyArray_DATA(arr)), PyArray_DIM(arr, 0), PyArray_STRIDE(arr, 0), type};
 }
-
-void store(char* p, unsigned bytes, uint64_t v) { std::memcpy(p, &v, bytes); }
 
 }  // namespace
 
@@ -132,68 +126,41 @@ std::optional<ElementType> element_type_of(PyObject* array) {
   return ElementType::Unsupported;
 }
 
+std::optional<ElementType> direct_element_type(PyArray_Descr* descr) {
+  auto type = builtin_element_type(descr);
+  if (!type || *type == ElementType::Unsupported) return std::nullopt;
+  const ElementInfo& element = info(*type);
+  // A view keeps the shape, strides and flags; a new unsigned descriptor always matches.
+  if (element.view_type != nullptr) return type;
+  PyArray_Descr* wanted = PyArray_DescrFromType(element.type_num);  // new reference
+  if (wanted == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  bool fits = PyArray_EquivTypes(descr, wanted);
+  Py_DECREF(wanted);
+  return fits ? type : std::nullopt;
+}
+
 bool array_to_bits(PyObject* array, ElementType type, uint32_t cols, std::vector<Bit>& bits) {
   if (type == ElementType::Unsupported) return raise_unsupported(array);
-  const ElementInfo& element = info(type);
-  PyRef target = access_array(array, element);
+  PyRef target = access_array(array, info(type));
   if (!target) return false;
-  auto* arr = reinterpret_cast<PyArrayObject*>(target.get());
-  const char* data = static_cast<const char*>(PyArray_DATA(arr));
-  npy_intp count = PyArray_DIM(arr, 0);
-  npy_intp stride = PyArray_STRIDE(arr, 0);
+  RawElements elements = elements_of(target.get(), type);
   bits.clear();
-
-  if (type == ElementType::Bool) {
-    bits.resize(static_cast<size_t>(count));
-    for (npy_intp i = 0; i < count; ++i) bits[i] = data[i * stride] != 0 ? 1 : 0;
-    return true;
-  }
-  // A port of width 0 cuts into chunks of no bits: the element count is unknowable.
-  if (cols == 0) internal_failure("attempt to divide by zero");
-  const unsigned width = element.bytes * 8;
-  const uint32_t direct = cols < width ? cols : width;
-  bits.resize(static_cast<size_t>(count) * cols);
+  bits.resize(unpacked_size(elements, cols));
   Bit* out = bits.data();
-  for (npy_intp i = 0; i < count; ++i) {
-    uint64_t v = load(data + i * stride, element.bytes);
-    for (uint32_t b = 0; b < direct; ++b) *out++ = static_cast<Bit>((v >> b) & 1);
-    Bit fill = element.is_signed ? static_cast<Bit>((v >> (width - 1)) & 1) : 0;
-    for (uint32_t b = direct; b < cols; ++b) *out++ = fill;
-  }
+  unpack_elements(elements, cols, [out](size_t i, Bit b) { out[i] = b; });
   return true;
 }
 
 bool pack_bits_into_array(std::span<const Bit> bits, uint32_t cols, PyObject* array, ElementType type) {
   if (type == ElementType::Unsupported) return raise_unsupported(array);
-  const ElementInfo& element = info(type);
-  PyRef target = access_array(array, element);
+  PyRef target = access_array(array, info(type));
   if (!target) return false;
-  auto* arr = reinterpret_cast<PyArrayObject*>(target.get());
-  if (!PyArray_ISWRITEABLE(arr)) internal_failure("the port's array is not writeable");
-  char* data = static_cast<char*>(PyArray_DATA(arr));
-  size_t count = static_cast<size_t>(PyArray_DIM(arr, 0));
-  npy_intp stride = PyArray_STRIDE(arr, 0);
-
-  if (type == ElementType::Bool) {
-    size_t n = bits.size() < count ? bits.size() : count;
-    for (size_t k = 0; k < n; ++k) data[static_cast<npy_intp>(k) * stride] = bits[k] != 0 ? 1 : 0;
-    return true;
-  }
-  if (cols == 0) internal_failure("chunk size must be non-zero");
-  const unsigned width = element.bytes * 8;
-  const uint64_t mask = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-  size_t chunks = (bits.size() + cols - 1) / cols;
-  size_t n = chunks < count ? chunks : count;
-  for (size_t j = 0; j < n; ++j) {
-    size_t start = j * cols;
-    size_t length = bits.size() - start < cols ? bits.size() - start : cols;
-    size_t direct = length < width ? length : width;
-    uint64_t v = 0;
-    for (size_t b = 0; b < direct; ++b) v |= static_cast<uint64_t>(bits[start + b] & 1) << b;
-    // A chunk narrower than the element fills the element's upper bits with its top bit.
-    if (element.is_signed && length < width && bits[start + length - 1] != 0) v |= ~uint64_t{0} << length;
-    store(data + static_cast<npy_intp>(j) * stride, element.bytes, v & mask);
-  }
+  if (!PyArray_ISWRITEABLE(reinterpret_cast<PyArrayObject*>(target.get())))
+    internal_failure("the port's array is not writeable");
+  pack_elements(bits.size(), [&bits](size_t i) { return bits[i]; }, cols, elements_of(target.get(), type));
   return true;
 }
 

@@ -10,16 +10,21 @@
 #include <vector>
 
 #include "core/net_id.h"
+#include "python/numpy_api.h"
+#include "python/port_elements.h"
 
 namespace tesvori::py {
-
-// The eleven element types, named by the dtype strings "|b1", "|u1", "<u2", "<u4", "<u8",
-// "|i1", "<i2", "<i4", "<i8", "<f2", "<f4"; every other dtype string is Unsupported.
-enum class ElementType : uint8_t { Bool, U8, U16, U32, U64, I8, I16, I32, I64, F16, F32, Unsupported };
 
 // The element type of an array by its dtype string (`array.dtype.str`). Nothing, with
 // the error set, when the dtype string cannot be read.
 std::optional<ElementType> element_type_of(PyObject* array);
+
+// The element type of arrays with this descriptor when it is decided without Python code
+// and array_to_bits and pack_bits_into_array would reach their elements as they stand:
+// a one-dimensional array with it passes their type check, and for the float types the
+// unsigned view shares its elements, strides and flags. Nothing otherwise. Needs the
+// C API loaded.
+std::optional<ElementType> direct_element_type(PyArray_Descr* descr);
 
 // Appends cols bits per element (one per element for bool), least significant first,
 // sign-extended for signed types. Only reads the array. False with the error set:

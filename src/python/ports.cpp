@@ -11,9 +11,11 @@
 
 #include "core/internal_failure.h"
 #include "python/conversions.h"
+#include "python/copyto_shortcut.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
 #include "python/numpy_api.h"
+#include "python/port_access.h"
 #include "python/port_conversion.h"
 #include "python/type_cache.h"
 
@@ -59,9 +61,7 @@ bool set_port_from_array(HardwareDesign& design, std::string_view name, PyObject
   bool driven = false;
   if (array_to_bits(array, *type, (*shape)[1], bits)) {
     if (const std::vector<NetId>* nets = design.port_nets(name)) {
-      // Bits beyond the net list are dropped; nets beyond the bits keep their values.
-      size_t n = bits.size() < nets->size() ? bits.size() : nets->size();
-      for (size_t i = 0; i < n; ++i) design.nets.set_net((*nets)[i], bits[i]);
+      drive_nets(design, *nets, bits);
       driven = true;
     } else {
       set_error(PyExc_AttributeError, sim_error_message(SimError::missing_port(std::string(name))));
@@ -90,7 +90,12 @@ bool refresh_output(DesignObject& owner, std::string_view name, PyObject* array)
   return pack_bits_into_array(bits->bits, (*shape)[1], array, *type);
 }
 
-PyObject* lookup(PyObject* self, PyObject* name) {
+const PortSlot* find_slot(PortsObject* ports, PyObject* name) {
+  return ports->table == nullptr ? nullptr : ports->table->find(name);
+}
+
+// A name that is no port, or is not an exact str: every check made afresh.
+PyObject* lookup_by_text(PyObject* self, PyObject* name) {
   auto text = convert_argument("name", name, extract_str);
   if (!text) return nullptr;
   PortsObject* ports = as_ports(self);
@@ -102,6 +107,29 @@ PyObject* lookup(PyObject* self, PyObject* name) {
   if (output == 0) return value.release();
   if (!refresh_output(design_of(ports), *text, value.get())) return nullptr;
   return value.release();
+}
+
+// The port's name was valid text when the table was made, and the table's direction is
+// that of the name sets.
+PyObject* lookup_port(PyObject* self, const PortSlot& slot) {
+  PortsObject* ports = as_ports(self);
+  Borrow borrow = borrow_ports(ports);
+  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, slot.name));
+  if (!value) return nullptr;
+  if (!slot.output) return value.release();
+  DesignObject& owner = design_of(ports);
+  if (auto elements = direct_elements(slot, value.get(), ElementUse::Overwrite)) {
+    Borrow held = borrow_design(owner);
+    read_nets(owner.design, slot, *elements);
+    return value.release();
+  }
+  if (!refresh_output(owner, slot.text, value.get())) return nullptr;
+  return value.release();
+}
+
+PyObject* lookup(PyObject* self, PyObject* name) {
+  const PortSlot* slot = find_slot(as_ports(self), name);
+  return slot != nullptr ? lookup_port(self, *slot) : lookup_by_text(self, name);
 }
 
 PyObject* ports_getattro(PyObject* self, PyObject* name) noexcept {
@@ -116,11 +144,44 @@ PyObject* ports_getattro(PyObject* self, PyObject* name) noexcept {
   });
 }
 
-int assign(PyObject* self, PyObject* name, PyObject* value) {
-  if (value == nullptr) {
-    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+// numpy.copyto (stored, value): NumPy broadcasts and casts. The design is not held
+// meanwhile, so Python code that copyto runs may itself use the ports.
+bool copy_into(PyObject* stored, PyObject* value) {
+  PyObject* copyto = numpy_copyto();
+  if (copyto == nullptr) return false;
+  PyObject* call_args[] = {stored, value};
+  PyRef copied = PyRef::steal(PyObject_Vectorcall(copyto, call_args, 2, nullptr));
+  return static_cast<bool>(copied);
+}
+
+int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
+  PortsObject* ports = as_ports(self);
+  Borrow borrow = borrow_ports(ports);
+  if (slot.output) {
+    PyErr_Format(PyExc_AttributeError, "Cannot set output port `%U`", slot.name);
     return -1;
   }
+  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, slot.name));
+  if (!stored) return -1;
+  auto elements = direct_elements(slot, stored.get(), ElementUse::Overwrite);
+  // copyto's result for the values it takes without running Python code, which is
+  // where most of a write's time would go.
+  bool filled = elements && plainly_writeable(stored.get()) && copy_like_copyto(stored.get(), *elements, value);
+  if (!filled) {
+    if (!copy_into(stored.get(), value)) return -1;
+    // Code that copyto ran may have changed the array.
+    elements = direct_elements(slot, stored.get(), ElementUse::Read);
+  }
+  DesignObject& owner = design_of(ports);
+  Borrow held = borrow_design(owner);
+  if (elements) {
+    drive_nets(owner.design, slot, *elements);
+    return 0;
+  }
+  return set_port_from_array(owner.design, slot.text, stored.get()) ? 0 : -1;
+}
+
+int assign_by_text(PyObject* self, PyObject* name, PyObject* value) {
   auto text = convert_argument("name", name, extract_str);
   if (!text) return -1;
   PortsObject* ports = as_ports(self);
@@ -139,16 +200,19 @@ int assign(PyObject* self, PyObject* name, PyObject* value) {
   }
   PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, name));
   if (!stored) return -1;
-  PyObject* copyto = numpy_copyto();
-  if (copyto == nullptr) return -1;
-  // NumPy broadcasts and casts; the design is not held meanwhile, so Python code that
-  // copyto runs may itself use the ports.
-  PyObject* call_args[] = {stored.get(), value};
-  PyRef copied = PyRef::steal(PyObject_Vectorcall(copyto, call_args, 2, nullptr));
-  if (!copied) return -1;
+  if (!copy_into(stored.get(), value)) return -1;
   DesignObject& owner = design_of(ports);
   Borrow held = borrow_design(owner);
   return set_port_from_array(owner.design, *text, stored.get()) ? 0 : -1;
+}
+
+int assign(PyObject* self, PyObject* name, PyObject* value) {
+  if (value == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+    return -1;
+  }
+  const PortSlot* slot = find_slot(as_ports(self), name);
+  return slot != nullptr ? assign_port(self, *slot, value) : assign_by_text(self, name, value);
 }
 
 int ports_setattro(PyObject* self, PyObject* name, PyObject* value) noexcept {
@@ -173,6 +237,7 @@ int ports_clear(PyObject* self) noexcept {
   Py_CLEAR(ports->inputs);
   Py_CLEAR(ports->outputs);
   Py_CLEAR(ports->design);
+  delete std::exchange(ports->table, nullptr);
 #if TESVORI_MANAGED_DICT
   clear_instance_dict(self, nullptr);
 #else
@@ -238,10 +303,27 @@ PyRef make_ports(PyObject* design) {
   PortsObject* ports = as_ports(self.get());
   new (&ports->borrow) BorrowFlag();
   ports->design = Py_NewRef(design);
+  ports->table = nullptr;
   ports->inputs = PySet_New(nullptr);
   ports->outputs = PySet_New(nullptr);
   if (ports->inputs == nullptr || ports->outputs == nullptr) return {};
   return self;
+}
+
+PyRef port_key(std::string_view name) {
+  PyObject* key = PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), "surrogateescape");
+  if (key != nullptr) PyUnicode_InternInPlace(&key);
+  return PyRef::steal(key);
+}
+
+void finish_ports(PyObject* ports, const HardwareDesign& design) {
+  PortsObject* obj = as_ports(ports);
+  PyRef dict = PyRef::steal(PyObject_GenericGetDict(ports, nullptr));
+  if (!dict) {
+    PyErr_Clear();  // every access then takes the checked path
+    return;
+  }
+  delete std::exchange(obj->table, PortTable::build(dict.get(), design).release());
 }
 
 }  // namespace tesvori::py

@@ -1,5 +1,7 @@
 """Port values and bits: every supported dtype at every width, against a plain model."""
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -180,3 +182,118 @@ def test_conversions_follow_the_arrays_strides(wires):
     assert raw.tolist() == [0, 1, 2, 3, 4]
     assert d.ports.y32.tolist() == [1, 2, 3, 4]
     assert backing.tolist() == [0, 4, 0, 3, 0, 2, 0, 1, 0]
+
+
+class Int(int):
+    pass
+
+
+COPY_VALUES = [0, 1, 5, -1, 127, 128, -128, -129, 255, 256, 2**15, 2**16 - 1, 2**16, 2**31 - 1, 2**31,
+               2**32 - 1, 2**32, 2**63 - 1, 2**63, 2**64 - 1, 2**64, -2**63, -2**63 - 1, True, False, 1.0,
+               np.int64(3), Int(7)]
+
+
+def outcome(f, *args):
+    try:
+        f(*args)
+    except Exception as e:  # noqa: BLE001 - the outcomes are compared
+        return type(e), str(e)
+    return None
+
+
+def array_values(dtype):
+    values = [np.array([1, 2], dtype), np.array([3], dtype), np.array(1, dtype), np.array([1, 2, 3], dtype),
+              np.array([[1, 2]], dtype), np.array([1, 2], np.int64), np.array([1, 2], dtype)[::-1]]
+    if dtype == "|b1":
+        values.append(np.array([2, 0], np.uint8).view(bool))  # a bool byte that is neither 0 nor 1
+    return values
+
+
+@pytest.mark.parametrize("dtype", DTYPES)
+def test_writes_store_what_numpy_copyto_stores(wires, dtype):
+    # Python ints and bools, and arrays of the port's dtype, are stored without calling
+    # copyto; every outcome, errors included, must be copyto's own.
+    d = wires.design({**wires.bit_ports([64]), "a64": PC(shape=(1, 2), dtype=np.dtype(dtype))})
+    twin = np.zeros(2, dtype=dtype)
+    own = d.ports.__dict__["a64"]
+    for value in [*COPY_VALUES, *array_values(dtype), "reversed"]:
+        if isinstance(value, str):  # the port's own array, reversed: overlapping memory
+            value, twin_value = own[::-1], twin[::-1]
+        else:
+            twin_value = value
+        with np.errstate(over="ignore"):
+            expected = outcome(np.copyto, twin, twin_value)
+            assert outcome(setattr, d.ports, "a64", value) == expected, value
+        assert d.ports.a64.tobytes() == twin.tobytes(), value
+        driven = model_bits(patterns_of(twin, dtype), dtype, 32)
+        assert [int(b) for b in d.ports.yb64] == driven + [0] * (64 - len(driven)), value
+
+
+@pytest.mark.parametrize("dtype, raw, pattern", [
+    ("<f4", np.uint32, 0x7F800001),  # signalling NaN
+    ("<f4", np.uint32, 0xFFC00123),  # negative quiet NaN with a payload
+    ("<f4", np.uint32, 0x80000000),  # negative zero
+    ("<f2", np.uint16, 0x7C01),
+    ("<f2", np.uint16, 0x8000),
+])
+def test_float_bit_patterns_pass_unchanged(wires, dtype, raw, pattern):
+    w = np.dtype(raw).itemsize * 8
+    d = wires.design({**wires.bit_ports([w]), f"a{w}": PC(dtype=dtype), f"y{w}": PC(dtype=dtype)})
+    setattr(d.ports, f"a{w}", np.array([pattern], dtype=raw).view(dtype))
+    assert [int(b) for b in getattr(d.ports, f"yb{w}")] == [(pattern >> b) & 1 for b in range(w)]
+    assert int(getattr(d.ports, f"y{w}").view(raw)[0]) == pattern
+
+
+def set_in_place(array, attribute, value):
+    # Deprecated since NumPy 2.5 but still possible, and a port's array must cope.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        try:
+            setattr(array, attribute, value)
+        except AttributeError:
+            pytest.skip(f"this NumPy no longer sets an array's {attribute} in place")
+
+
+def retype(dtype):
+    return lambda array: set_in_place(array, "dtype", dtype)
+
+
+def reshape(array):
+    set_in_place(array, "shape", (1, array.size))
+
+
+@pytest.mark.parametrize("change, value, written", [
+    # the same width, now signed: -1 drives the bits above the element too
+    (retype(np.int32), -1, [1] * 40),
+    (retype(np.float32), np.array([0x7FFFFF], np.uint32).view(np.float32), [1] * 23 + [0] * 17),
+    # two elements of 40 bits each: the second one's bits have no nets
+    (retype(np.uint16), np.uint16(0xFFFF), [1] * 16 + [0] * 24),
+    (retype("S4"), b"ab", (ValueError, "^Unsupported item type: [|]S4$")),
+    (reshape, 1, (TypeError, "one-dimensional")),
+])
+def test_arrays_changed_through_numpy_after_construction(wires, change, value, written):
+    # The arrays stay the same objects, but their dtype and shape can be changed in place.
+    d = wires.design({**wires.bit_ports([40]), "a40": PC(dtype=np.uint32), "y40": PC(dtype=np.uint32)})
+    change(d.ports.a40)
+    change(d.ports.__dict__["y40"])
+    if isinstance(written, list):
+        d.ports.a40 = value
+        assert d.ports.yb40.astype(int).tolist() == written
+        y = d.ports.y40
+        assert y.dtype == d.ports.a40.dtype and y[:1].tobytes() == d.ports.a40[:1].tobytes()
+    else:
+        with pytest.raises(written[0], match=written[1]):
+            d.ports.a40 = value
+        with pytest.raises(written[0], match=written[1]):
+            d.ports.y40
+
+
+def test_writes_keep_numpys_warnings(wires):
+    # copyto warns before writing into an array that np.broadcast_arrays made; a write
+    # that stores the value itself must not lose that.
+    d = wires.design({**wires.bit_ports([8]), "a8": PC(shape=(1, 2), dtype=np.uint8)})
+    _, shared = np.broadcast_arrays(np.zeros(2, np.uint8), np.zeros(1, np.uint8))
+    d.ports.__dict__["a8"] = shared
+    with pytest.warns(Warning, match="broadcast_arrays"):
+        d.ports.a8 = 1
+    assert d.ports.yb8.astype(int).tolist() == [1, 0, 0, 0, 1, 0, 0, 0]

@@ -50,6 +50,7 @@ def test_cast_failure_and_read_only_array_are_numpys():
     d.ports.a.flags.writeable = False
     with pytest.raises(ValueError, match="read-only"):
         d.ports.a = 1
+    assert d.ports.a[0] == 0 and d.toggle_count()[""]["a"] == 0
 
 
 def test_outputs_show_the_last_evaluation_until_evaluated_again():
@@ -97,6 +98,24 @@ def test_special_attributes_read_normally():
     assert p.__class__ is tesvori.Ports
     assert set(p.__dict__) >= {"a", "y_not"}
     assert not hasattr(p, "nothing")
+
+
+class Name(str):
+    pass
+
+
+@pytest.mark.parametrize("spell", [lambda n: n, lambda n: "".join(list(n)), Name], ids=["literal", "built", "subclass"])
+def test_ports_are_found_by_any_equal_name(spell):
+    d = logic()
+    setattr(d.ports, spell("a"), 0x0F)
+    d.eval()
+    assert getattr(d.ports, spell("y_not"))[0] == 0xF0
+    assert getattr(d.ports, spell("a")) is d.ports.a
+    with pytest.raises(AttributeError, match="^Cannot set output port `y_not`$"):
+        setattr(d.ports, spell("y_not"), 1)
+    with pytest.raises(AttributeError) as info:
+        getattr(d.ports, spell("nothing"))
+    assert info.value.args == ("nothing",)
 
 
 def test_names_must_be_text():

@@ -1,0 +1,194 @@
+"""Cycles per second of whole designs under the event-driven schedule and under the
+full-pass reference, measured in one run, with their ratio:
+
+  replay     cycle by cycle from Python, as the conformance tests drive a design: per
+             step every input written through `ports`, eval(), every output read,
+             eval_clocked(1), every output read (combinational designs: no clock step);
+  clocked    one eval_clocked(N) with the inputs of the replay's last step held.
+
+Designs: the picorv32 fixtures (gate level and ASAP7, from ../shared) and the
+conformance designs in every flavour (synthesized with Yosys first; pass --work DIR to
+keep the netlists for the next run). Each design and schedule runs in a subprocess of
+its own, with TESVORI_SCHEDULE=full for the reference, since the schedule is chosen when
+a design is built. "same" says whether both schedules read identical outputs.
+
+    python bench/bench_cycles.py [--quick] [--cycles N] [--work DIR] [--only NAME ...]
+"""
+
+import argparse
+import gzip
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+CONFORMANCE = REPO / "tests" / "conformance"
+SCHEDULES = ("full", "event")
+
+
+def worker(spec):
+    """Runs one design under the schedule this process was started with; prints JSON."""
+    sys.path.insert(0, str(CONFORMANCE))
+    import replay
+    import tesvori
+
+    clock, reset = spec["clock"], spec["reset"]
+    ports = [tuple(p) for p in spec["ports"]]
+    cfg = replay.port_config(ports, clocked=False, reset=False)
+    if clock:
+        cfg[clock[0]] = tesvori.PortConfig(clock=True, polarity=clock[1])
+    if reset:
+        cfg[reset[0]] = tesvori.PortConfig(reset=True, polarity=reset[1])
+    d = tesvori.HardwareDesign(spec["netlist"], spec["torder"], cfg)
+    ins = {n: w for n, dirn, w in ports if dirn == "input"}
+    outs = [(n, w) for n, dirn, w in ports if dirn == "output"]
+    steps = spec["steps"]
+
+    def run_replay():
+        seen = []
+        if reset and clock:
+            d.eval_reset_clocked(spec["reset_cycles"])
+        for values in steps:
+            for name, value in values.items():
+                replay.write_port(d, name, ins[name], value)
+            d.eval()
+            seen.append([replay.read_port(d, n, w) for n, w in outs])
+            if clock:
+                d.eval_clocked(1)
+                seen.append([replay.read_port(d, n, w) for n, w in outs])
+        return seen
+
+    best, seen, spent, runs = float("inf"), None, 0.0, 0
+    while runs < spec["max_runs"] and (runs == 0 or spent < spec["budget"]):
+        d.reset()
+        t = time.perf_counter()
+        seen = run_replay()
+        elapsed = time.perf_counter() - t
+        best, spent, runs = min(best, elapsed), spent + elapsed, runs + 1
+    result = {"replay": len(steps) / best, "digest": hashlib.sha1(repr(seen).encode()).hexdigest()}
+    if clock:
+        t = time.perf_counter()
+        d.eval_clocked(spec["cycles"])
+        elapsed = time.perf_counter() - t
+        final = [replay.read_port(d, n, w) for n, w in outs]
+        result["clocked"] = spec["cycles"] / elapsed
+        result["digest"] += hashlib.sha1(repr(final).encode()).hexdigest()[:8]
+    print(json.dumps(result))
+
+
+def picorv32_specs(work):
+    base = REPO.parent / "shared" / "fixtures" / "picorv32"
+    specs = []
+    for flavour in ("gate", "asap7"):
+        src = base / flavour
+        if not (src / "netlist.json.gz").is_file():
+            print(f"(picorv32 {flavour}: fixture absent, left out)")
+            continue
+        netlist = Path(work) / f"picorv32-{flavour}.json"
+        if not netlist.exists():
+            netlist.write_bytes(gzip.decompress((src / "netlist.json.gz").read_bytes()))
+        golden = json.loads((src / "golden.json").read_text())
+        ports = [(p["name"], p["direction"], p["width"]) for p in golden["ports"]]
+        clock = golden["clock"]
+        specs.append({
+            "name": "picorv32", "flavour": flavour, "netlist": str(netlist), "torder": str(src / "torder.txt"),
+            "ports": ports, "clock": [clock["name"], clock["polarity"]], "reset": None, "reset_cycles": 0,
+            "steps": [step["inputs"] for step in golden["steps"]],
+            "cells": golden.get("cell_count"),
+        })
+    return specs
+
+
+def conformance_specs(work, jobs):
+    sys.path.insert(0, str(CONFORMANCE))
+    import flow
+    import reference
+
+    missing = flow.tool_missing()
+    if missing:
+        print(f"(conformance designs left out: {missing})")
+        return []
+    nets = flow.synthesize_all(work, jobs=jobs)
+    specs = []
+    for (name, flavour), net in sorted(nets.items()):
+        design = net.design
+        specs.append({
+            "name": name, "flavour": flavour, "netlist": str(net.json), "torder": str(net.torder),
+            "ports": net.ports, "clock": ["clk", 1] if design.clocked else None,
+            "reset": ["rst", 1] if design.reset else None, "reset_cycles": flow.RESET_CYCLES,
+            "steps": reference.stimulus(design, net.ports), "cells": sum(net.cell_types.values()),
+        })
+    return specs
+
+
+def run_worker(spec, schedule):
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+    env.pop("TESVORI_SCHEDULE", None)
+    if schedule == "full":
+        env["TESVORI_SCHEDULE"] = "full"
+    r = subprocess.run([sys.executable, __file__, "--worker"], input=json.dumps(spec), env=env,
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError(f"{spec['name']}/{spec['flavour']} ({schedule}) failed:\n{r.stderr[-2000:]}")
+    return json.loads(r.stdout.strip().splitlines()[-1])
+
+
+def fmt(rate):
+    return "-" if rate is None else f"{rate:,.0f}"
+
+
+def ratio(full, event):
+    return "-" if full is None or event is None else f"{event / full:.2f}x"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
+    ap.add_argument("--quick", action="store_true", help="1,000 clocked cycles and one replay run")
+    ap.add_argument("--cycles", type=int, default=None, help="cycles of the clocked run (default 10,000)")
+    ap.add_argument("--work", help="directory for the netlists, kept between runs")
+    ap.add_argument("--jobs", type=int, default=4, help="parallel Yosys runs")
+    ap.add_argument("--only", nargs="*", help="design names to run (picorv32, alu, ...)")
+    args = ap.parse_args()
+    if args.worker:
+        worker(json.loads(sys.stdin.read()))
+        return 0
+
+    cycles = args.cycles or (1000 if args.quick else 10_000)
+    work = args.work or tempfile.mkdtemp(prefix="tesvori-bench-")
+    Path(work).mkdir(parents=True, exist_ok=True)
+    specs = picorv32_specs(work) + conformance_specs(work, args.jobs)
+    if args.only:
+        specs = [s for s in specs if s["name"] in args.only]
+    rows = []
+    for spec in specs:
+        spec.update(cycles=cycles, budget=0.0 if args.quick else 1.0, max_runs=1 if args.quick else 10)
+        results = {}
+        for schedule in SCHEDULES:  # alternated per design, so that drifting load hits both
+            results[schedule] = run_worker(spec, schedule)
+        rows.append((spec, results))
+        print(f"  {spec['name']}/{spec['flavour']} done", file=sys.stderr)
+
+    print(f"cycles per second, {os.cpu_count()} cpus, python {sys.version.split()[0]}; "
+          f"clocked = one eval_clocked({cycles:,})")
+    head = (f"{'design':<12} {'flavour':<7} {'cells':>6} | {'replay full':>12} {'event':>10} {'ratio':>7} | "
+            f"{'clocked full':>12} {'event':>10} {'ratio':>7} | same")
+    print(head)
+    print("-" * len(head))
+    for spec, r in rows:
+        full, event = r["full"], r["event"]
+        same = "yes" if full["digest"] == event["digest"] else "NO"
+        print(f"{spec['name']:<12} {spec['flavour']:<7} {spec['cells'] or 0:>6} | "
+              f"{fmt(full['replay']):>12} {fmt(event['replay']):>10} {ratio(full['replay'], event['replay']):>7} | "
+              f"{fmt(full.get('clocked')):>12} {fmt(event.get('clocked')):>10} "
+              f"{ratio(full.get('clocked'), event.get('clocked')):>7} | {same}")
+    return 0 if all(r["full"]["digest"] == r["event"]["digest"] for _, r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,153 @@
+// port_access.cpp: the ports' table of construction-time facts and the direct transfer
+// between a port's array and its nets.
+#include "python/port_access.h"
+
+#include <bit>
+
+#include "core/internal_failure.h"
+#include "python/port_conversion.h"
+
+namespace tesvori::py {
+namespace {
+
+// The one place this file reaches into the design for its nets.
+const NetStore& store_of(const HardwareDesign& design) { return design.nets; }
+NetStore& store_of(HardwareDesign& design) { return design.nets; }
+
+// The flags an array from numpy.zeros, or a plain view of one, can carry.
+constexpr int kPlainFlags =
+    NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_OWNDATA | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE;
+
+}  // namespace
+
+std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const HardwareDesign& design) {
+  auto table = std::make_unique<PortTable>();
+  if (!ensure_numpy_api()) {
+    PyErr_Clear();
+    return table;
+  }
+  if (!PyDict_Check(ports_dict)) return table;
+  table->slots_.reserve(static_cast<size_t>(PyDict_Size(ports_dict)));
+  const NetStore& store = store_of(design);
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(ports_dict, &pos, &key, &value)) {
+    if (!PyUnicode_CheckExact(key)) continue;
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(key, &size);
+    Py_hash_t hash = utf8 == nullptr ? -1 : PyObject_Hash(key);
+    if (hash == -1) {
+      // Not valid text: the checked path raises the encoding error on every access.
+      PyErr_Clear();
+      continue;
+    }
+    PortSlot slot;
+    slot.text.assign(utf8, static_cast<size_t>(size));
+    auto direction = design.port_direction(slot.text);
+    auto shape = design.port_shape(slot.text);
+    if (!direction.ok() || !shape.ok()) continue;
+    slot.hash = hash;
+    slot.output = *direction != PortDirection::Input;
+    slot.cols = (*shape)[1];
+    if (PyArray_CheckExact(value)) {
+      PyArray_Descr* descr = PyArray_DESCR(reinterpret_cast<PyArrayObject*>(value));
+      if (auto type = direct_element_type(descr)) {
+        slot.type = *type;
+        slot.descr = descr;
+      }
+    }
+    bool nets_fit = false;
+    if (const std::vector<NetId>* nets = design.port_nets(slot.text)) {
+      slot.nets = *nets;
+      for (NetId net : slot.nets) slot.max_net = net > slot.max_net ? net : slot.max_net;
+      nets_fit = store.in_range(slot.max_net);
+    }
+    slot.direct = slot.descr != nullptr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
+    slot.name = Py_NewRef(key);
+    Py_XINCREF(slot.descr);
+    table->slots_.push_back(std::move(slot));
+  }
+  size_t buckets = std::bit_ceil(table->slots_.size() * 2 + 1);
+  table->index_.assign(buckets, -1);
+  for (size_t s = 0; s < table->slots_.size(); ++s) {
+    size_t i = static_cast<size_t>(table->slots_[s].hash) & (buckets - 1);
+    while (table->index_[i] >= 0) i = (i + 1) & (buckets - 1);
+    table->index_[i] = static_cast<int32_t>(s);
+  }
+  return table;
+}
+
+PortTable::~PortTable() {
+  for (PortSlot& slot : slots_) {
+    Py_XDECREF(slot.name);
+    Py_XDECREF(slot.descr);
+  }
+}
+
+const PortSlot* PortTable::find(PyObject* name) const noexcept {
+  // A str subclass could hash and compare in Python code: left to the checked path.
+  if (index_.empty() || !PyUnicode_CheckExact(name)) return nullptr;
+  Py_hash_t hash = PyObject_Hash(name);  // cached in the str after its first use
+  if (hash == -1) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  const size_t mask = index_.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    int32_t s = index_[i];
+    if (s < 0) return nullptr;
+    const PortSlot& slot = slots_[static_cast<size_t>(s)];
+    if (slot.name == name) return &slot;
+    if (slot.hash == hash && PyUnicode_GET_LENGTH(slot.name) == PyUnicode_GET_LENGTH(name) &&
+        PyUnicode_Compare(slot.name, name) == 0)
+      return &slot;
+  }
+}
+
+std::optional<RawElements> direct_elements(const PortSlot& slot, PyObject* array, ElementUse use) {
+  // The array object may have been replaced through the dictionary, and its dtype,
+  // shape and flags changed through NumPy; holding the descriptor keeps the identity
+  // test sound.
+  if (!slot.direct || !PyArray_CheckExact(array)) return std::nullopt;
+  auto* arr = reinterpret_cast<PyArrayObject*>(array);
+  if (PyArray_DESCR(arr) != slot.descr || PyArray_NDIM(arr) != 1) return std::nullopt;
+  if (use == ElementUse::Overwrite && !PyArray_ISWRITEABLE(arr)) return std::nullopt;
+  return RawElements{static_cast<char*>(PyArray_DATA(arr)), PyArray_DIM(arr, 0), PyArray_STRIDE(arr, 0), slot.type};
+}
+
+bool plainly_writeable(PyObject* array) {
+  int flags = PyArray_FLAGS(reinterpret_cast<PyArrayObject*>(array));
+  return (flags & NPY_ARRAY_WRITEABLE) != 0 && (flags & ~kPlainFlags) == 0;
+}
+
+// The slot's nets were in the store when the table was made, and a store never changes
+// its size; checked once per access all the same, as the checked path would fail.
+void check_nets(const NetStore& store, const PortSlot& slot) {
+  if (!store.in_range(slot.max_net)) index_out_of_range(slot.max_net, store.num_nets());
+}
+
+void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
+  const NetStore& store = store_of(design);
+  check_nets(store, slot);
+  const NetId* nets = slot.nets.data();
+  pack_elements(slot.nets.size(), [&](size_t i) { return store.value(nets[i]); }, slot.cols, elements);
+}
+
+void drive_nets(HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
+  NetStore& store = store_of(design);
+  check_nets(store, slot);
+  const NetId* nets = slot.nets.data();
+  const size_t n = slot.nets.size();
+  // Bits beyond the net list are dropped; nets beyond the bits keep their values.
+  unpack_elements(elements, slot.cols, [&](size_t i, Bit b) {
+    if (i < n) store.write(nets[i], b);
+  });
+}
+
+void drive_nets(HardwareDesign& design, std::span<const NetId> nets, std::span<const Bit> bits) {
+  NetStore& store = store_of(design);
+  size_t n = bits.size() < nets.size() ? bits.size() : nets.size();
+  for (size_t i = 0; i < n; ++i) store.set_net(nets[i], bits[i]);
+}
+
+}  // namespace tesvori::py

@@ -1,0 +1,82 @@
+// port_access.h: what each port keeps from its design's construction, so that reads and
+// writes through Ports move bytes between the port's array and its nets directly.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/net_id.h"
+#include "python/numpy_api.h"
+#include "python/port_elements.h"
+#include "sim/hardware_design.h"
+
+namespace tesvori::py {
+
+// One port as construction left it; none of this changes afterwards. What can change
+// (the array in the dictionary, its dtype, shape, strides and flags) is checked at
+// every access by direct_elements.
+struct PortSlot {
+  PyObject* name = nullptr;          // the port's key in the Ports dictionary, interned (strong)
+  PyArray_Descr* descr = nullptr;    // the descriptor `type` was decided from (strong); null: no direct access
+  Py_hash_t hash = 0;
+  ElementType type = ElementType::Unsupported;
+  bool output = false;
+  bool direct = false;               // descr set, nets found and in the store, a chunk size for `type`
+  uint32_t cols = 0;
+  NetId max_net = 0;
+  std::vector<NetId> nets;           // as port_nets gave them
+  std::string text;                  // the name as UTF-8
+};
+
+// Every port whose name is valid text, found by the str that names it. A port without a
+// slot, and a port whose slot has no direct access, takes the checked path, which gives
+// every error; the table only ever decides what that path would decide.
+class PortTable {
+ public:
+  // From the Ports instance dictionary and the design, after the ports are set up. Never
+  // fails with a Python error: a port it cannot vouch for gets no slot or no direct
+  // access.
+  static std::unique_ptr<PortTable> build(PyObject* ports_dict, const HardwareDesign& design);
+  PortTable() = default;
+  PortTable(const PortTable&) = delete;
+  PortTable& operator=(const PortTable&) = delete;
+  ~PortTable();
+
+  // The slot of an exact str naming a port (the interned key by identity, else by
+  // value), or null.
+  const PortSlot* find(PyObject* name) const noexcept;
+
+ private:
+  std::vector<PortSlot> slots_;
+  std::vector<int32_t> index_;  // open addressing on the names' hashes; -1 empty
+};
+
+enum class ElementUse : uint8_t { Read, Overwrite };
+
+// The elements of `array` (the value the attribute lookup gave) when the slot's cached
+// decisions hold for it now: a slot with direct access, an exact ndarray, one-dimensional,
+// of the very descriptor the type was decided from and, to be overwritten, writeable.
+// Nothing otherwise, and the checked path decides.
+std::optional<RawElements> direct_elements(const PortSlot& slot, PyObject* array, ElementUse use);
+
+// Whether copyto would write into the array without a word: writeable, and no flag
+// beyond the plain ones (NumPy's internal warn-on-write marks, for one).
+bool plainly_writeable(PyObject* array);
+
+// Output read: the port's nets packed into the elements, as read_port and
+// pack_bits_into_array would.
+void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElements& elements);
+// Input write: the elements' bits driven onto the nets under the write rule, as
+// array_to_bits and the write loop of set_port_from_array would.
+void drive_nets(HardwareDesign& design, const PortSlot& slot, const RawElements& elements);
+// The write loop of the checked path: nets[i] := bits[i] for i below both lengths.
+void drive_nets(HardwareDesign& design, std::span<const NetId> nets, std::span<const Bit> bits);
+
+}  // namespace tesvori::py

@@ -285,7 +285,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
 
 }  // namespace
 
-PyObject* design_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* design_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] { return construct(args, kwargs); });
 }
 

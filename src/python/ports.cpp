@@ -104,7 +104,7 @@ PyObject* lookup(PyObject* self, PyObject* name) {
   return value.release();
 }
 
-PyObject* ports_getattro(PyObject* self, PyObject* name) noexcept {
+PyObject* ports_getattro(PyObject* self, PyObject* name) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     PyObject* result = lookup(self, name);
     if (result == nullptr && PyErr_ExceptionMatches(PyExc_AttributeError)) {
@@ -151,7 +151,7 @@ int assign(PyObject* self, PyObject* name, PyObject* value) {
   return set_port_from_array(owner.design, *text, stored.get()) ? 0 : -1;
 }
 
-int ports_setattro(PyObject* self, PyObject* name, PyObject* value) noexcept {
+int ports_setattro(PyObject* self, PyObject* name, PyObject* value) {
   return guarded<int>(-1, [&] { return assign(self, name, value); });
 }
 
@@ -168,7 +168,7 @@ int ports_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
 #endif
 }
 
-int ports_clear(PyObject* self) noexcept {
+int ports_clear(PyObject* self) {
   PortsObject* ports = as_ports(self);
   Py_CLEAR(ports->inputs);
   Py_CLEAR(ports->outputs);
@@ -181,7 +181,7 @@ int ports_clear(PyObject* self) noexcept {
   return 0;
 }
 
-void ports_dealloc(PyObject* self) noexcept {
+void ports_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   ports_clear(self);

@@ -102,7 +102,9 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   for (const auto& [name, port] : top->ports) {
     if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));
     uint32_t width = static_cast<uint32_t>(port.bits.size());
-    design.ports.insert_or_assign(name, PortInfo{{1, width}, port.direction});
+    auto nets = bits_to_net_ids(port.bits);
+    design.ports.insert_or_assign(name, PortInfo{{1, width}, port.direction,
+                                                 nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
   }
   return design;
 }

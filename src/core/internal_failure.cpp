@@ -10,7 +10,7 @@ void internal_failure(const std::string& message, CodeLocation where) {
   // Reported on standard error as well, since a caller may swallow the exception.
   std::fprintf(stderr, "tesvori: internal failure at %s:%u: %s\n", where.file, where.line, message.c_str());
   std::fflush(stderr);
-  throw InternalFailure(message);
+  throw InternalFailure(message, where);
 }
 
 void index_out_of_range(uint64_t index, uint64_t length, CodeLocation where) {

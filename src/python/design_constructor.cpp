@@ -235,16 +235,34 @@ bool set_up_ports(DesignObject& owner, PyObject* ports, Arguments& args, PyObjec
   return true;
 }
 
+// The files may be FIFOs that a thread of this process writes, or block in open() until
+// a writer comes: the lock is released around their system calls, and Ctrl-C (or any
+// signal handler that raises) ends the read with that handler's exception.
+struct ReleasedLock {
+  PyThreadState* saved = nullptr;
+};
+
+void release_lock(void* user) { static_cast<ReleasedLock*>(user)->saved = PyEval_SaveThread(); }
+
+void take_lock(void* user) {
+  auto* lock = static_cast<ReleasedLock*>(user);
+  PyEval_RestoreThread(std::exchange(lock->saved, nullptr));
+}
+
+bool signal_raised(void*) { return PyErr_CheckSignals() != 0; }
+
 // The class cannot be subclassed, so the instance is always a HardwareDesign.
 PyObject* construct(PyObject* args, PyObject* kwargs) {
   auto arguments = convert_arguments(args, kwargs);
   if (!arguments) return nullptr;
   Arguments& a = *arguments;
 
+  ReleasedLock lock;
+  FileReadHooks file_hooks{release_lock, take_lock, signal_raised, &lock};
   auto built = build_hardware_design(a.netlist_path, a.torder_path, a.hierarchy_separator, a.top_module,
-                                     a.cell_mapping ? &*a.cell_mapping : nullptr);
+                                     a.cell_mapping ? &*a.cell_mapping : nullptr, file_hooks);
   if (!built.ok()) {
-    raise_core_error(built.error());
+    if (PyErr_Occurred() == nullptr) raise_core_error(built.error());  // else a signal handler's exception
     return nullptr;
   }
   std::vector<std::string> modules;
@@ -286,7 +304,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
 
 }  // namespace
 
-PyObject* design_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* design_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] { return construct(args, kwargs); });
 }
 

@@ -70,14 +70,14 @@ PyObject* toggle_counts(const HardwareDesign& design, ToggleCategory category, b
 
 // --- the methods, in table order ---
 
-PyObject* reset(PyObject* self, PyObject*) noexcept {
+PyObject* reset(PyObject* self, PyObject*) {
   return run_method(self, nullptr, nullptr, 0, nullptr, Access::Exclusive, [](HardwareDesign& d, MethodArgs) {
     reset_state(d);
     Py_RETURN_NONE;
   });
 }
 
-PyObject* eval_method(PyObject* self, PyObject*) noexcept {
+PyObject* eval_method(PyObject* self, PyObject*) {
   return run_method(self, nullptr, nullptr, 0, nullptr, Access::Exclusive,
                     [](HardwareDesign& d, MethodArgs) { return none_or_raise(eval(d, kHooks)); });
 }
@@ -86,7 +86,7 @@ constexpr const char* kCycles[] = {"cycles"};
 constexpr Signature kEvalClocked = make_signature("HardwareDesign.eval_clocked()", kCycles, 0);
 constexpr Signature kEvalResetClocked = make_signature("HardwareDesign.eval_reset_clocked()", kCycles, 0);
 
-PyObject* eval_clocked(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* eval_clocked(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return run_method(self, &kEvalClocked, args, nargs, kwnames, Access::Exclusive,
                     [](HardwareDesign& d, MethodArgs a) -> PyObject* {
                       std::optional<uint64_t> cycles;
@@ -95,7 +95,7 @@ PyObject* eval_clocked(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
                     });
 }
 
-PyObject* eval_reset_clocked(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* eval_reset_clocked(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return run_method(self, &kEvalResetClocked, args, nargs, kwnames, Access::Exclusive,
                     [](HardwareDesign& d, MethodArgs a) -> PyObject* {
                       std::optional<uint64_t> cycles;
@@ -107,7 +107,7 @@ PyObject* eval_reset_clocked(PyObject* self, PyObject* const* args, Py_ssize_t n
 constexpr const char* kNetVal[] = {"net", "val"};
 constexpr Signature kStickSignal = make_signature("HardwareDesign.stick_signal()", kNetVal, 2);
 
-PyObject* stick_signal_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* stick_signal_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return run_method(self, &kStickSignal, args, nargs, kwnames, Access::Exclusive,
                     [](HardwareDesign& d, MethodArgs a) -> PyObject* {
                       auto net = convert_argument("net", a[0], extract_u32);
@@ -121,7 +121,7 @@ PyObject* stick_signal_method(PyObject* self, PyObject* const* args, Py_ssize_t 
 constexpr const char* kNet[] = {"net"};
 constexpr Signature kUnstickSignal = make_signature("HardwareDesign.unstick_signal()", kNet, 1);
 
-PyObject* unstick_signal_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* unstick_signal_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return run_method(self, &kUnstickSignal, args, nargs, kwnames, Access::Exclusive,
                     [](HardwareDesign& d, MethodArgs a) -> PyObject* {
                       auto net = convert_argument("net", a[0], extract_u32);
@@ -133,7 +133,7 @@ PyObject* unstick_signal_method(PyObject* self, PyObject* const* args, Py_ssize_
 constexpr const char* kName[] = {"name"};
 constexpr Signature kIsPortInput = make_signature("HardwareDesign.is_port_input()", kName, 1);
 
-PyObject* is_port_input(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* is_port_input(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return run_method(self, &kIsPortInput, args, nargs, kwnames, Access::Shared,
                     [](HardwareDesign& d, MethodArgs a) -> PyObject* {
                       auto name = convert_argument("name", a[0], extract_str);
@@ -150,7 +150,7 @@ PyObject* is_port_input(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 constexpr const char* kToggleParams[] = {"category", "by_net"};
 constexpr Signature kToggleCount = make_signature("HardwareDesign.toggle_count()", kToggleParams, 0);
 
-PyObject* toggle_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* toggle_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return run_method(self, &kToggleCount, args, nargs, kwnames, Access::Shared,
                     [](HardwareDesign& d, MethodArgs a) -> PyObject* {
                       std::string_view category_text = "total";
@@ -174,12 +174,12 @@ PyObject* toggle_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
                     });
 }
 
-PyObject* netlist(PyObject* self, PyObject*) noexcept {
+PyObject* netlist(PyObject* self, PyObject*) {
   return run_method(self, nullptr, nullptr, 0, nullptr, Access::Shared,
                     [](HardwareDesign& d, MethodArgs) { return export_netlist(d); });
 }
 
-PyObject* netlist_graph(PyObject* self, PyObject*) noexcept {
+PyObject* netlist_graph(PyObject* self, PyObject*) {
   return run_method(self, nullptr, nullptr, 0, nullptr, Access::Shared,
                     [](HardwareDesign& d, MethodArgs) { return export_netlist_graph(d); });
 }

@@ -54,7 +54,7 @@ void restore_exception(PyRef exc) noexcept {
 
 namespace {
 
-void display_exception(PyObject* exc) noexcept {
+void display_exception(PyObject* exc) {
 #if PY_VERSION_HEX >= 0x030C0000
   PyErr_DisplayException(exc);
 #else
@@ -67,6 +67,16 @@ void raise_internal_failure(std::string_view text) noexcept {
   PyObject* type = internal_failure_type();
   if (type == nullptr) return;  // the creation's error stands in
   set_error(type, text);
+}
+
+// The exception's text stays the message alone; where the check failed goes into a note,
+// which tracebacks show.
+void note_location(CodeLocation where) noexcept {
+  PyRef exc = fetch_exception();
+  if (!exc) return;
+  PyRef note = PyRef::steal(PyUnicode_FromFormat("raised by the check at %s:%u", where.file, where.line));
+  if (!note || !PyRef::steal(PyObject_CallMethod(exc.get(), "add_note", "O", note.get()))) PyErr_Clear();
+  restore_exception(std::move(exc));
 }
 
 }  // namespace
@@ -86,24 +96,14 @@ void set_error(PyObject* type, std::string_view text) noexcept {
   PyErr_SetObject(type, message.get());
 }
 
-void raise_core_error(const CoreError& error) noexcept {
-  try {
-    set_error(PyExc_RuntimeError, error.full_text());
-  } catch (...) {
-    raise_current_exception();
-  }
-}
+void raise_core_error(const CoreError& error) { set_error(PyExc_RuntimeError, error.full_text()); }
 
-void raise_sim_error(const SimError& error) noexcept {
+void raise_sim_error(const SimError& error) {
   if (error.kind() == SimError::Kind::Interrupted) {
     if (PyErr_Occurred() == nullptr) raise_internal_failure("evaluation interrupted without a pending exception");
     return;
   }
-  try {
-    raise_core_error(CoreError(error));
-  } catch (...) {
-    raise_current_exception();
-  }
+  raise_core_error(CoreError(error));
 }
 
 void raise_cast_error(PyObject* obj, const char* target) noexcept {
@@ -121,6 +121,7 @@ void raise_current_exception() noexcept {
     throw;
   } catch (const tesvori::InternalFailure& e) {
     raise_internal_failure(e.what());
+    note_location(e.where());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {
@@ -130,7 +131,7 @@ void raise_current_exception() noexcept {
   }
 }
 
-void pass_on_foreign_failure() noexcept {
+void pass_on_foreign_failure() {
   PyObject* type = created_internal_failure_type();
   if (type == nullptr || PyErr_Occurred() == nullptr || !PyErr_ExceptionMatches(type)) return;
   PyRef exc = fetch_exception();

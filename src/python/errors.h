@@ -5,6 +5,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cxxabi.h>
+
 #include <string_view>
 
 #include "core/core_error.h"
@@ -25,10 +27,10 @@ void restore_exception(PyRef exc) noexcept;
 void set_error(PyObject* type, std::string_view text) noexcept;
 
 // error_to_runtime_error: RuntimeError with the error's full text (message and causes).
-void raise_core_error(const CoreError& error) noexcept;
+void raise_core_error(const CoreError& error);
 // As raise_core_error, except that an interrupted run keeps the exception that the
 // signal handler left pending (KeyboardInterrupt, usually).
-void raise_sim_error(const SimError& error) noexcept;
+void raise_sim_error(const SimError& error);
 
 // "'{}' object cannot be cast as '{}'", the object's type by its qualified name.
 void raise_cast_error(PyObject* obj, const char* target) noexcept;
@@ -41,15 +43,22 @@ void raise_current_exception() noexcept;
 // Called when an entry point fails without a C++ exception: an InternalFailure pending
 // now came back from Python code that the call ran (NumPy, a dtype, __index__, ...). It
 // is reported on standard error with its traceback and raised afresh with its text.
-void pass_on_foreign_failure() noexcept;
+void pass_on_foreign_failure();
 
 // The one translation around every entry point from the interpreter: no C++ exception
 // crosses into Python. `failure` is the slot's error value (null or -1).
+//
+// Neither this nor the slots are noexcept, for one reason: at exit the interpreter ends
+// a daemon thread that waits for its lock with pthread_exit, whose forced unwind must
+// pass through every frame of the call the thread is in (swallowing it aborts the
+// process, and a noexcept frame would end it too).
 template <class R, class Body>
-R guarded(R failure, Body&& body) noexcept {
+R guarded(R failure, Body&& body) {
   try {
     R result = body();
     if (result != failure) return result;
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     raise_current_exception();
     return failure;

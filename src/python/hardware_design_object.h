@@ -26,7 +26,7 @@ PyObject* hardware_design_type() noexcept;
 
 // The class's constructor slot and method table (design_constructor.cpp,
 // design_methods.cpp).
-PyObject* design_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
+PyObject* design_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 extern PyMethodDef design_methods[];
 
 }  // namespace tesvori::py

@@ -20,7 +20,7 @@ int design_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
 }
 
 // Dropping the instance dictionary breaks the cycle through the Ports object.
-int design_clear(PyObject* self) noexcept {
+int design_clear(PyObject* self) {
 #if TESVORI_MANAGED_DICT
   clear_instance_dict(self, nullptr);
 #else
@@ -29,7 +29,7 @@ int design_clear(PyObject* self) noexcept {
   return 0;
 }
 
-void design_dealloc(PyObject* self) noexcept {
+void design_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   PyObject_ClearWeakRefs(self);

@@ -21,7 +21,7 @@ struct MethodArgs {
 
 template <class Body>
 PyObject* run_method(PyObject* self, const Signature* sig, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kwnames, Access access, Body body) noexcept {
+                     PyObject* kwnames, Access access, Body body) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     PyObject* parsed[kMaxParameters] = {};
     if (sig != nullptr && !parse_vectorcall(*sig, args, nargs, kwnames, parsed)) return nullptr;

@@ -93,6 +93,6 @@ PyObject* init_module() {
 }  // namespace
 }  // namespace tesvori::py
 
-PyMODINIT_FUNC PyInit_tesvori() noexcept {
+PyMODINIT_FUNC PyInit_tesvori() {
   return tesvori::py::guarded<PyObject*>(nullptr, [] { return tesvori::py::init_module(); });
 }

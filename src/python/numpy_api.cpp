@@ -11,12 +11,12 @@ std::atomic<PyObject*> g_copyto{nullptr};
 
 }  // namespace
 
-bool ensure_numpy_api() noexcept {
+bool ensure_numpy_api() {
   if (numpy_api_loaded()) return true;
   return PyArray_ImportNumPyAPI() == 0;
 }
 
-PyObject* numpy_copyto() noexcept {
+PyObject* numpy_copyto() {
   PyObject* copyto = g_copyto.load(std::memory_order_acquire);
   if (copyto != nullptr) return copyto;
   PyObject* numpy = PyImport_ImportModule("numpy");

@@ -16,10 +16,10 @@ namespace tesvori::py {
 
 // Loads the C API table on the first call (importing numpy); false with the import's
 // error set. Cheap once loaded.
-bool ensure_numpy_api() noexcept;
+bool ensure_numpy_api();
 inline bool numpy_api_loaded() noexcept { return PyArray_API != nullptr; }
 
 // numpy.copyto, looked up once and kept (borrowed); null with the error set.
-PyObject* numpy_copyto() noexcept;
+PyObject* numpy_copyto();
 
 }  // namespace tesvori::py

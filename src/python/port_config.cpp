@@ -62,7 +62,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return self.release();
 }
 
-PyObject* config_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* config_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] { return construct(type, args, kwargs); });
 }
 
@@ -72,12 +72,12 @@ int config_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
   return 0;
 }
 
-int config_clear(PyObject* self) noexcept {
+int config_clear(PyObject* self) {
   Py_CLEAR(as_config(self)->dtype);
   return 0;
 }
 
-void config_dealloc(PyObject* self) noexcept {
+void config_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   config_clear(self);
@@ -174,11 +174,11 @@ int write_field(PyObject* self, PyObject* value, Field field) {
   return 0;
 }
 
-PyObject* config_get(PyObject* self, void* closure) noexcept {
+PyObject* config_get(PyObject* self, void* closure) {
   return guarded<PyObject*>(nullptr, [&] { return read_field(self, field_of(closure)); });
 }
 
-int config_set(PyObject* self, PyObject* value, void* closure) noexcept {
+int config_set(PyObject* self, PyObject* value, void* closure) {
   return guarded<int>(-1, [&] { return write_field(self, value, field_of(closure)); });
 }
 

@@ -132,7 +132,7 @@ PyObject* lookup(PyObject* self, PyObject* name) {
   return slot != nullptr ? lookup_port(self, *slot) : lookup_by_text(self, name);
 }
 
-PyObject* ports_getattro(PyObject* self, PyObject* name) noexcept {
+PyObject* ports_getattro(PyObject* self, PyObject* name) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     PyObject* result = lookup(self, name);
     if (result == nullptr && PyErr_ExceptionMatches(PyExc_AttributeError)) {
@@ -215,7 +215,7 @@ int assign(PyObject* self, PyObject* name, PyObject* value) {
   return slot != nullptr ? assign_port(self, *slot, value) : assign_by_text(self, name, value);
 }
 
-int ports_setattro(PyObject* self, PyObject* name, PyObject* value) noexcept {
+int ports_setattro(PyObject* self, PyObject* name, PyObject* value) {
   return guarded<int>(-1, [&] { return assign(self, name, value); });
 }
 
@@ -232,7 +232,7 @@ int ports_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
 #endif
 }
 
-int ports_clear(PyObject* self) noexcept {
+int ports_clear(PyObject* self) {
   PortsObject* ports = as_ports(self);
   Py_CLEAR(ports->inputs);
   Py_CLEAR(ports->outputs);
@@ -246,7 +246,7 @@ int ports_clear(PyObject* self) noexcept {
   return 0;
 }
 
-void ports_dealloc(PyObject* self) noexcept {
+void ports_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   ports_clear(self);

@@ -27,29 +27,75 @@ FileError os_error(int code) {
   return FileError{std::string(text) + " (os error " + std::to_string(code) + ")", code};
 }
 
+// The hook that ended the read has the real reason (KeyboardInterrupt, say).
+FileError interrupted_read() { return FileError{"file read interrupted", EINTR}; }
+
+// The hooks' block/unblock bracket, closed on every path (an allocation failure while
+// data is appended included), so that the caller never returns without its lock.
+class BlockingSection {
+ public:
+  explicit BlockingSection(const FileReadHooks& hooks) : hooks_(hooks) { enter(); }
+  ~BlockingSection() { leave(); }
+  BlockingSection(const BlockingSection&) = delete;
+  BlockingSection& operator=(const BlockingSection&) = delete;
+
+  // Leaves the section to ask the hook, then enters it again.
+  bool interrupted() {
+    if (hooks_.interrupted == nullptr) return false;
+    leave();
+    bool stop = hooks_.interrupted(hooks_.user);
+    enter();
+    return stop;
+  }
+
+ private:
+  void enter() {
+    if (hooks_.block != nullptr) hooks_.block(hooks_.user);
+    inside_ = true;
+  }
+  void leave() {
+    if (inside_ && hooks_.unblock != nullptr) hooks_.unblock(hooks_.user);
+    inside_ = false;
+  }
+
+  const FileReadHooks& hooks_;
+  bool inside_ = false;
+};
+
 }  // namespace
 
-Result<std::string, FileError> read_whole_file(const std::string& path) {
+Result<std::string, FileError> read_whole_file(const std::string& path, const FileReadHooks& hooks) {
   if (path.find('\0') != std::string::npos) return err(FileError{"file name contained an unexpected NUL byte", 0});
+  BlockingSection section(hooks);
   int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return err(os_error(errno));
+  while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+    if (errno != EINTR) return err(os_error(errno));
+    if (section.interrupted()) return err(interrupted_read());
+  }
   std::string data;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char chunk[1 << 16];
+  size_t until_check = kInterruptCheckBytes;
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && !section.interrupted()) continue;
       int code = errno;
       ::close(fd);
-      return err(os_error(code));
+      return err(code == EINTR ? interrupted_read() : os_error(code));
     }
     if (n == 0) break;
     data.append(chunk, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) >= until_check) {
+      until_check = kInterruptCheckBytes;
+      if (section.interrupted()) {
+        ::close(fd);
+        return err(interrupted_read());
+      }
+    } else {
+      until_check -= static_cast<size_t>(n);
+    }
   }
   ::close(fd);
   return data;
@@ -59,15 +105,16 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
                                                         const std::string& torder_path,
                                                         std::optional<std::string> hierarchy_separator,
                                                         std::optional<std::string> top_module,
-                                                        const CellMapping* cell_mapping) {
+                                                        const CellMapping* cell_mapping,
+                                                        const FileReadHooks& file_hooks) {
   // The netlist is read and parsed before the order file is opened, so its errors win.
-  auto netlist_bytes = read_whole_file(netlist_path);
+  auto netlist_bytes = read_whole_file(netlist_path, file_hooks);
   if (!netlist_bytes.ok()) return err(CoreError(std::move(netlist_bytes).error()));
   auto netlist = parse_netlist(*netlist_bytes);
   if (!netlist.ok()) return err(CoreError(std::move(netlist).error()));
   std::string().swap(netlist_bytes.value());
 
-  auto torder_text = read_whole_file(torder_path);
+  auto torder_text = read_whole_file(torder_path, file_hooks);
   if (!torder_text.ok()) return err(CoreError(std::move(torder_text).error()));
   if (!is_valid_utf8(*torder_text)) return err(CoreError(FileError{"stream did not contain valid UTF-8", 0}));
   TopoOrder topo = parse_topo_order(*torder_text);
@@ -105,7 +152,9 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   for (const auto& [name, port] : top->ports) {
     if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));
     uint32_t width = static_cast<uint32_t>(port.bits.size());
-    design.ports.insert_or_assign(name, PortInfo{{1, width}, port.direction});
+    auto nets = bits_to_net_ids(port.bits);
+    design.ports.insert_or_assign(name, PortInfo{{1, width}, port.direction,
+                                                 nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
   }
   return design;
 }

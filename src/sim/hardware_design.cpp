@@ -10,7 +10,9 @@ const PortInfo* HardwareDesign::find_port(std::string_view name) const {
 
 const std::vector<NetId>* HardwareDesign::port_nets(std::string_view name) const {
   auto it = netlist.nets_by_name.find(std::string(name));
-  return it == netlist.nets_by_name.end() ? nullptr : &it->second;
+  if (it == netlist.nets_by_name.end()) return nullptr;
+  const PortInfo* port = find_port(name);
+  return port != nullptr && port->nets ? &*port->nets : &it->second;
 }
 
 Result<ShapePair, SimError> HardwareDesign::port_shape(std::string_view name) const {

@@ -20,6 +20,8 @@ namespace tesvori {
 struct PortInfo {
   ShapePair shape{};  // [rows, cols]: rows elements of cols bits
   PortDirection direction = PortDirection::Input;
+  // The nets of the port's own bits; absent when a bit is "x" or "z".
+  std::optional<std::vector<NetId>> nets;
 };
 
 struct ControlSignal {
@@ -43,7 +45,8 @@ class HardwareDesign {
   NetStore nets;
   NetlistWrapper netlist;
 
-  // The nets of the netname printed as `name` (where a port's nets come from), or null.
+  // The nets of a port, or null when no netname is printed as `name`. A port uses its
+  // own bits, since a flattened net may print like it (`u1.s` beside the net s of u1).
   const std::vector<NetId>* port_nets(std::string_view name) const;
   Result<ShapePair, SimError> port_shape(std::string_view name) const;
   Status<SimError> set_port_shape(std::string_view name, ShapePair shape);

@@ -10,6 +10,9 @@ from pathlib import Path
 
 import pytest
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from ci_rules import pytest_configure, pytest_sessionfinish  # noqa: E402,F401 - the shared hooks
+
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 

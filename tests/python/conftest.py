@@ -2,12 +2,16 @@
 netlists for the port conversion tests, and the InternalFailure class."""
 
 import json
+import sys
 from pathlib import Path
 
 import numpy as np
 import pytest
 
 import tesvori
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from ci_rules import pytest_configure, pytest_sessionfinish  # noqa: E402,F401 - the shared hooks
 
 DATA = Path(__file__).resolve().parent / "data"
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"

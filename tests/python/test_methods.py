@@ -2,6 +2,7 @@
 their failures, interrupts and re-entrant calls end."""
 
 import json
+import re
 import signal
 import threading
 
@@ -158,7 +159,9 @@ def test_internal_failure_ends_the_call_not_the_design(InternalFailure, capfd):
                 pytest.fail("InternalFailure was caught as an Exception")
         assert type(info.value) is InternalFailure
         assert str(info.value) == "index out of bounds: the len is 4 but the index is 12"
-    assert "index out of bounds" in capfd.readouterr().err
+        # Where the check failed: the pass's range check, not the header of the helper.
+        assert re.fullmatch(r"raised by the check at \S*src/sim/single_bit_rules\.h:\d+", info.value.__notes__[0])
+    assert re.search(r"internal failure at \S*src/sim/single_bit_rules\.h:\d+: index out of bounds", capfd.readouterr().err)
     # The cell evaluated before the failing one kept its result.
     assert d.is_port_input("a") and d.toggle_count(by_net=False) == {"": 1}
 

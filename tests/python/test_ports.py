@@ -194,3 +194,19 @@ def test_any_strides_are_accepted_as_values(value):
     assert list(d.ports.a) == [7, 5, 3, 1]
     d.eval()
     assert d.ports.y_not[0] == 0xFF ^ 0b01_11_01_11
+
+
+def test_a_port_uses_its_own_nets_when_a_flattened_net_prints_alike():
+    # The top port `u1.s` and the net `s` of instance u1 both print as "u1.s" (likewise
+    # `u1.y`); the port's own bits decide. Which netname the name map keeps varies with
+    # its seed, so several designs are built.
+    for _ in range(20):
+        d = load("port_collision", {"u1.s": PC(clock=True, polarity=1)})
+        seen = []
+        for value in (1, 0, 1):
+            setattr(d.ports, "u1.s", value)
+            d.eval()
+            seen.append(int(getattr(d.ports, "u1.y")[0]))
+        assert seen == [1, 0, 1]
+        d.eval_clocked()  # the clock is the port's net, at 1 already: it falls once more
+        assert (d.toggle_count("rising")[""]["u1.s"], d.toggle_count("falling")[""]["u1.s"]) == (2, 2)

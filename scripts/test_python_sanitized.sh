@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# test_python_sanitized.sh: the Python tests and the conformance suite's mutated
+# netlists against a build of the module with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so that the reference counting and placement construction
+# of the Python layer are checked by the sanitizers rather than by heuristics.
+# The interpreter itself is not instrumented: the sanitizer runtimes are preloaded and
+# Python's own allocator is switched off so that ASan sees every block.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${TESVORI_JOBS:-$(nproc)}
+py=${TESVORI_PYTHON:-python3}
+
+venv=build/venv-sanitized
+[ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
+quiet_pip() { "$@" 2> >(grep -v '^WARNING: Location' >&2); }
+quiet_pip "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest pytest-timeout hypothesis
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs quiet_pip "$venv/bin/python" -m pip install -q --no-build-isolation \
+  -C build-dir=build/sanitized-{wheel_tag} -C cmake.build-type=RelWithDebInfo \
+  -C cmake.define.TESVORI_SANITIZE=ON .
+
+runtimes="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
+for lib in $runtimes; do
+  [ -f "$lib" ] || { echo "sanitizer runtime $lib not found" >&2; exit 1; }
+done
+# CPython frees not everything at exit, so leak reports would be noise; huge requests
+# must fail as MemoryError, as they do without the sanitizer.
+export LD_PRELOAD="$runtimes"
+export PYTHONMALLOC=malloc
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A limit on the address space cannot be combined with ASan's shadow memory.
+deselect=(-m "not address_space_limit")
+
+echo "-- Python tests under ASan and UBSan"
+(cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${deselect[@]}")
+echo "-- mutated netlists under ASan and UBSan"
+"$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${deselect[@]}" tests/conformance/test_mutants.py

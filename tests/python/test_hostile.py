@@ -1,0 +1,139 @@
+"""Faults found by using the module as real programs do: threads alive at interpreter
+exit, FIFOs, memory limits and Ctrl-C while a file blocks. Each case runs in a child
+interpreter, since what it checks is how a whole process ends."""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from conftest import EXAMPLES
+
+PYTHON_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_child(code, timeout=120, **kwargs):
+    """Runs `code` in a fresh interpreter that can import conftest; gives the result."""
+    prelude = f"import sys; sys.path.insert(0, {PYTHON_DIR!r})\n"
+    return subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)], capture_output=True, text=True,
+                          timeout=timeout, **kwargs)
+
+
+def test_daemon_threads_inside_calls_do_not_break_interpreter_exit():
+    # At exit the interpreter ends daemon threads that wait for its lock with
+    # pthread_exit, whose unwinding passes through the call they are in.
+    code = """
+        import threading
+        import networkx  # imported here, not by six threads at once
+        from conftest import counter
+
+        class Index:
+            def __index__(self):
+                sum(range(50))
+                return 1
+
+        def spin(call, started):
+            call()
+            started.release()
+            while True:
+                call()
+
+        calls = [lambda d: d.netlist(), lambda d: d.netlist_graph(), lambda d: d.eval_clocked(Index())]
+        started = threading.Semaphore(0)
+        for i in range(6):
+            d = counter()
+            threading.Thread(target=spin, args=(lambda d=d, c=calls[i % 3]: c(d), started), daemon=True).start()
+        for _ in range(6):
+            started.acquire()
+    """
+    for _ in range(5):
+        child = run_child(code)
+        assert (child.returncode, child.stderr) == (0, "")
+
+
+def test_netlist_from_a_fifo_written_by_a_thread_of_the_same_process(tmp_path):
+    # The writer needs the interpreter lock while the constructor waits in open() and
+    # read(); both files are FIFOs.
+    code = f"""
+        import os, threading
+        import tesvori
+        netlist, torder = {str(tmp_path / "n.fifo")!r}, {str(tmp_path / "t.fifo")!r}
+        os.mkfifo(netlist)
+        os.mkfifo(torder)
+
+        def write():
+            for path, source in ((netlist, "counter.json"), (torder, "counter.torder")):
+                with open(os.path.join({str(EXAMPLES)!r}, source)) as f, open(path, "w") as fifo:
+                    fifo.write(f.read())
+
+        writer = threading.Thread(target=write)
+        writer.start()
+        d = tesvori.HardwareDesign(netlist, torder, {{}})
+        writer.join()
+        print(sorted(d.ports.__dict__))
+    """
+    child = run_child(code, timeout=60)
+    assert (child.returncode, child.stderr) == (0, "")
+    assert child.stdout == "['at_max', 'clk', 'count', 'en', 'gray', 'rst']\n"
+
+
+def wait_for(predicate, child, what):
+    """Waits (bounded, without sleeping a guessed time) until the child reaches a state."""
+    for _ in range(200000):
+        if predicate():
+            return
+        assert child.poll() is None, f"child ended before {what}: {child.communicate()}"
+        os.sched_yield()
+    pytest.fail(f"child never reached {what}")
+
+
+def blocked_in_open(pid):
+    with open(f"/proc/{pid}/wchan") as f:  # the kernel function a FIFO's open() waits in
+        return f.read() in ("wait_for_partner", "fifo_open")
+
+
+def reading(pid, path):
+    fds = f"/proc/{pid}/fd"
+    try:
+        return any(os.readlink(os.path.join(fds, fd)) == path for fd in os.listdir(fds))
+    except FileNotFoundError:
+        return False
+
+
+@pytest.mark.address_space_limit
+@pytest.mark.parametrize("case", ["fifo_without_writer", "dev_zero"])
+def test_ctrl_c_ends_a_file_that_blocks_or_never_ends(tmp_path, case):
+    fifo = tmp_path / "n.fifo"
+    os.mkfifo(fifo)
+    path = str(fifo) if case == "fifo_without_writer" else "/dev/zero"
+    # The limit keeps an endless read from taking the machine's memory when Ctrl-C is
+    # not seen: it then ends with MemoryError instead.
+    code = f"""
+        import resource, sys
+        import tesvori
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+        print("ready", flush=True)
+        try:
+            tesvori.HardwareDesign({path!r}, {path!r}, {{}})
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt")
+        except BaseException as e:
+            print(type(e).__name__, e)
+    """
+    prelude = f"import sys; sys.path.insert(0, {PYTHON_DIR!r})\n"
+    child = subprocess.Popen([sys.executable, "-c", prelude + textwrap.dedent(code)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "ready\n"
+        if case == "fifo_without_writer":
+            wait_for(lambda: blocked_in_open(child.pid), child, "open() of the FIFO")
+        else:
+            wait_for(lambda: reading(child.pid, path), child, "reading /dev/zero")
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert (out, err) == ("KeyboardInterrupt\n", "")

@@ -213,7 +213,9 @@ def check_netlist(path, flavour, top):
     module = doc["modules"][top]
     counts = {}
     for cell in module["cells"].values():
-        counts[cell["type"]] = counts.get(cell["type"], 0) + 1
+        # what newer Yosys keeps of a flattened module's scopes: no cell to tesvori
+        if cell["type"] != "$scopeinfo":
+            counts[cell["type"]] = counts.get(cell["type"], 0) + 1
     unsupported = sorted(set(counts) - SUPPORTED[flavour])
     if unsupported:
         raise FlowError(f"{path}: unsupported cell types {unsupported}")

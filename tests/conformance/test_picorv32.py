@@ -17,8 +17,7 @@ ORDERS = [("gate", "torder"), ("asap7", "torder"), ("asap7", "torder_alt")]
 
 def _golden(picorv32, flavour, order):
     golden_path, netlist, torders = picorv32[flavour]
-    if order not in torders:
-        pytest.skip(f"no {order} for the {flavour} netlist")
+    assert order in torders, f"the shared fixtures have no {order} for the {flavour} netlist"
     return json.loads(golden_path.read_text()), netlist, torders[order]
 
 

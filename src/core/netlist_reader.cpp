@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -1011,9 +1012,13 @@ class Reader {
     }
     if (!enter()) return false;
     ++p_;
+    // Read into a map kept from the last object of this kind, then moved out at its exact
+    // size: most maps hold one to four entries, and spare room would cost more than they.
+    // No map holds a map of its own kind, so one per kind is enough.
+    OrderedMap<V>& entries = std::get<OrderedMap<V>>(scratch_maps_);
+    entries.clear();
     c = skip_ws();
     if (c != '}') {
-      out.reserve(4);  // most maps (connections, port directions) are small: grow once
       for (;;) {
         if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
         if (c != '"') return fail(Msg::KeyMustBeAString, past());
@@ -1024,7 +1029,7 @@ class Reader {
         if (!read_colon()) return false;
         V value{};
         if (!read_value(value)) return false;
-        out.insert_or_assign(std::move(key), std::move(value));
+        entries.insert_or_assign(std::move(key), std::move(value));
         c = skip_ws();
         if (c == ',') {
           ++p_;
@@ -1040,6 +1045,7 @@ class Reader {
     }
     ++p_;
     leave();
+    entries.move_exact_into(out);
     return true;
   }
 
@@ -1216,6 +1222,9 @@ class Reader {
   std::string scratch_;          // decoded strings that held escapes
   std::vector<BitVal> bits_;     // the bit list being read
   std::vector<uint8_t> frames_;  // open arrays/objects of the value being skipped
+  std::tuple<OrderedMap<AttributeVal>, OrderedMap<PortDirection>, OrderedMap<BitList>, OrderedMap<Port>,
+             OrderedMap<Cell>, OrderedMap<Memory>, OrderedMap<Netname>, OrderedMap<Module>>
+      scratch_maps_;
   ReadError error_;
 };
 

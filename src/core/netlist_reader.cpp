@@ -704,102 +704,113 @@ class Reader {
   // With kCounted its arrays and objects cost nesting budget (a value read whole before
   // it is classified); without, depth is free (the value of a key that names no field).
   // `in_object`: resume inside an object whose '{' and first member the caller has read.
+  // frames_ holds the open arrays and objects; each step says what comes next.
   template <bool kCounted>
   bool skip_value(bool in_object = false) {
-    enum class State { Value, Key, AfterValue };
     frames_.clear();
-    State state = State::Value;
+    SkipStep next = SkipStep::Value;
     if (in_object) {
       frames_.push_back('{');
-      state = State::AfterValue;
+      next = SkipStep::AfterValue;
     }
-    int c = 0;
     for (;;) {
-      switch (state) {
-        case State::Value: {
-          c = skip_ws();
-          switch (c) {
-            case kEof: return fail(Msg::EofWhileParsingValue, at_end());
-            case '"': {
-              ++p_;
-              std::string_view ignored;
-              if (!parse_string<false>(ignored)) return false;
-              state = State::AfterValue;
-              break;
-            }
-            case 'n':
-              if (!parse_ident("null")) return false;
-              state = State::AfterValue;
-              break;
-            case 't':
-              if (!parse_ident("true")) return false;
-              state = State::AfterValue;
-              break;
-            case 'f':
-              if (!parse_ident("false")) return false;
-              state = State::AfterValue;
-              break;
-            case '[':
-            case '{': {
-              if (kCounted && !enter()) return false;
-              ++p_;
-              frames_.push_back(static_cast<uint8_t>(c));
-              int next = skip_ws();
-              if (next == (c == '[' ? ']' : '}')) {
-                ++p_;
-                frames_.pop_back();
-                if (kCounted) leave();
-                state = State::AfterValue;
-              } else if (next == kEof) {
-                return fail(c == '[' ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
-              } else {
-                state = c == '[' ? State::Value : State::Key;
-              }
-              break;
-            }
-            default: {
-              if (c != '-' && !is_digit(c)) return fail(Msg::ExpectedValue, past());
-              Number ignored;
-              if (!parse_number(ignored)) return false;
-              state = State::AfterValue;
-            }
-          }
-          break;
-        }
-        case State::Key: {
-          c = skip_ws();
-          if (c != '"') return fail(Msg::KeyMustBeAString, past());
-          ++p_;
-          std::string_view ignored;
-          if (!parse_string<false>(ignored)) return false;
-          if (!read_colon()) return false;
-          state = State::Value;
-          break;
-        }
-        case State::AfterValue: {
+      bool ok = true;
+      switch (next) {
+        case SkipStep::Value: ok = skip_value_start<kCounted>(next); break;
+        case SkipStep::Key: ok = skip_key(next); break;
+        case SkipStep::AfterValue:
           if (frames_.empty()) return true;
-          bool in_array = frames_.back() == '[';
-          uchar close = in_array ? ']' : '}';
-          c = skip_ws();
-          if (c == ',') {
-            ++p_;
-            c = skip_ws();
-            if (c == close) return fail(Msg::TrailingComma, past());
-            if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-            state = in_array ? State::Value : State::Key;
-          } else if (c == close) {
-            ++p_;
-            frames_.pop_back();
-            if (kCounted) leave();
-          } else if (c == kEof) {
-            return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
-          } else {
-            return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
-          }
+          ok = skip_after_value<kCounted>(next);
           break;
-        }
+      }
+      if (!ok) return false;
+    }
+  }
+
+  enum class SkipStep : uint8_t { Value, Key, AfterValue };
+
+  // A scalar is read whole; an array or object is opened, and closed at once when empty.
+  template <bool kCounted>
+  bool skip_value_start(SkipStep& next) {
+    int c = skip_ws();
+    if (c == '[' || c == '{') return skip_open<kCounted>(c, next);
+    next = SkipStep::AfterValue;
+    return skip_scalar(c);
+  }
+
+  bool skip_scalar(int c) {
+    switch (c) {
+      case kEof: return fail(Msg::EofWhileParsingValue, at_end());
+      case '"': {
+        ++p_;
+        std::string_view ignored;
+        return parse_string<false>(ignored);
+      }
+      case 'n': return parse_ident("null");
+      case 't': return parse_ident("true");
+      case 'f': return parse_ident("false");
+      default: {
+        if (c != '-' && !is_digit(c)) return fail(Msg::ExpectedValue, past());
+        Number ignored;
+        return parse_number(ignored);
       }
     }
+  }
+
+  // p_ at `open`, '[' or '{'.
+  template <bool kCounted>
+  bool skip_open(int open, SkipStep& next) {
+    if (kCounted && !enter()) return false;
+    ++p_;
+    frames_.push_back(static_cast<uint8_t>(open));
+    int c = skip_ws();
+    if (c == (open == '[' ? ']' : '}')) {
+      ++p_;
+      frames_.pop_back();
+      if (kCounted) leave();
+      next = SkipStep::AfterValue;
+      return true;
+    }
+    if (c == kEof) return fail(open == '[' ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+    next = open == '[' ? SkipStep::Value : SkipStep::Key;
+    return true;
+  }
+
+  // A member's key and its colon.
+  bool skip_key(SkipStep& next) {
+    int c = skip_ws();
+    if (c != '"') return fail(Msg::KeyMustBeAString, past());
+    ++p_;
+    std::string_view ignored;
+    if (!parse_string<false>(ignored)) return false;
+    if (!read_colon()) return false;
+    next = SkipStep::Value;
+    return true;
+  }
+
+  // After a value inside the innermost open array or object: a comma and the next
+  // element or member, or the close.
+  template <bool kCounted>
+  bool skip_after_value(SkipStep& next) {
+    bool in_array = frames_.back() == '[';
+    uchar close = in_array ? ']' : '}';
+    int c = skip_ws();
+    if (c == ',') {
+      ++p_;
+      c = skip_ws();
+      if (c == close) return fail(Msg::TrailingComma, past());
+      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+      next = in_array ? SkipStep::Value : SkipStep::Key;
+      return true;
+    }
+    if (c == close) {
+      ++p_;
+      frames_.pop_back();
+      if (kCounted) leave();
+      return true;
+    }
+    if (c == kEof) return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+    return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
   }
 
   // --- field values -------------------------------------------------------------------

@@ -229,11 +229,14 @@ Status<SimError> rekey_netnames(Module& top, const std::optional<std::string>& s
   return ok_status<SimError>();
 }
 
-// The printed-name map of the nets, and the scopes that the nets' names hold.
-void index_printed_net_names(NetlistWrapper& w) {
+// The printed-name map of the nets, keyed by views of the netnames' own keys, and the
+// scopes that the nets' names hold.
+void index_printed_net_names(const Module& top, NetlistWrapper& w) {
   w.nets_by_name.reserve(w.nets_by_hier_name.size());
   for (const auto& [name, nets] : w.nets_by_hier_name) {
-    w.nets_by_name.insert_or_assign(format_hier_name(name), nets);
+    int64_t entry = top.netnames.index_of(format_hier_name(name));
+    if (entry < 0) missing_key(format_hier_name(name));
+    w.nets_by_name.insert_or_assign(std::string_view(top.netnames.at_index(static_cast<size_t>(entry)).first), nets);
     w.scopes.insert(name.scope);
   }
 }
@@ -254,7 +257,7 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
   std::vector<size_t> regular = take_scope_cells(top.cells, topological_indices(top.cells, listed->second), w);
   rekey_cells(top, regular, hierarchy_separator, w);
   if (auto named = rekey_netnames(top, hierarchy_separator, w); !named.ok()) return err(std::move(named).error());
-  index_printed_net_names(w);
+  index_printed_net_names(top, w);
 
   w.netlist = std::move(netlist);
   w.top_module = std::move(*top_name);

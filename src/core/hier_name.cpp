@@ -75,6 +75,10 @@ size_t HierNameHash::operator()(const HierName& name) const noexcept {
 }
 
 std::string strip_whitespace(std::string_view text) {
+  // Most names are printable ASCII, which holds no White_Space character.
+  bool plain = true;
+  for (char c : text) plain &= static_cast<uint8_t>(c) > 0x20 && static_cast<uint8_t>(c) < 0x80;
+  if (plain) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t run = 0;  // start of the pending run of kept bytes

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -701,102 +702,113 @@ class Reader {
   // With kCounted its arrays and objects cost nesting budget (a value read whole before
   // it is classified); without, depth is free (the value of a key that names no field).
   // `in_object`: resume inside an object whose '{' and first member the caller has read.
+  // frames_ holds the open arrays and objects; each step says what comes next.
   template <bool kCounted>
   bool skip_value(bool in_object = false) {
-    enum class State { Value, Key, AfterValue };
     frames_.clear();
-    State state = State::Value;
+    SkipStep next = SkipStep::Value;
     if (in_object) {
       frames_.push_back('{');
-      state = State::AfterValue;
+      next = SkipStep::AfterValue;
     }
-    int c = 0;
     for (;;) {
-      switch (state) {
-        case State::Value: {
-          c = skip_ws();
-          switch (c) {
-            case kEof: return fail(Msg::EofWhileParsingValue, at_end());
-            case '"': {
-              ++p_;
-              std::string_view ignored;
-              if (!parse_string<false>(ignored)) return false;
-              state = State::AfterValue;
-              break;
-            }
-            case 'n':
-              if (!parse_ident("null")) return false;
-              state = State::AfterValue;
-              break;
-            case 't':
-              if (!parse_ident("true")) return false;
-              state = State::AfterValue;
-              break;
-            case 'f':
-              if (!parse_ident("false")) return false;
-              state = State::AfterValue;
-              break;
-            case '[':
-            case '{': {
-              if (kCounted && !enter()) return false;
-              ++p_;
-              frames_.push_back(static_cast<uint8_t>(c));
-              int next = skip_ws();
-              if (next == (c == '[' ? ']' : '}')) {
-                ++p_;
-                frames_.pop_back();
-                if (kCounted) leave();
-                state = State::AfterValue;
-              } else if (next == kEof) {
-                return fail(c == '[' ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
-              } else {
-                state = c == '[' ? State::Value : State::Key;
-              }
-              break;
-            }
-            default: {
-              if (c != '-' && !is_digit(c)) return fail(Msg::ExpectedValue, past());
-              Number ignored;
-              if (!parse_number(ignored)) return false;
-              state = State::AfterValue;
-            }
-          }
-          break;
-        }
-        case State::Key: {
-          c = skip_ws();
-          if (c != '"') return fail(Msg::KeyMustBeAString, past());
-          ++p_;
-          std::string_view ignored;
-          if (!parse_string<false>(ignored)) return false;
-          if (!read_colon()) return false;
-          state = State::Value;
-          break;
-        }
-        case State::AfterValue: {
+      bool ok = true;
+      switch (next) {
+        case SkipStep::Value: ok = skip_value_start<kCounted>(next); break;
+        case SkipStep::Key: ok = skip_key(next); break;
+        case SkipStep::AfterValue:
           if (frames_.empty()) return true;
-          bool in_array = frames_.back() == '[';
-          uchar close = in_array ? ']' : '}';
-          c = skip_ws();
-          if (c == ',') {
-            ++p_;
-            c = skip_ws();
-            if (c == close) return fail(Msg::TrailingComma, past());
-            if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-            state = in_array ? State::Value : State::Key;
-          } else if (c == close) {
-            ++p_;
-            frames_.pop_back();
-            if (kCounted) leave();
-          } else if (c == kEof) {
-            return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
-          } else {
-            return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
-          }
+          ok = skip_after_value<kCounted>(next);
           break;
-        }
+      }
+      if (!ok) return false;
+    }
+  }
+
+  enum class SkipStep : uint8_t { Value, Key, AfterValue };
+
+  // A scalar is read whole; an array or object is opened, and closed at once when empty.
+  template <bool kCounted>
+  bool skip_value_start(SkipStep& next) {
+    int c = skip_ws();
+    if (c == '[' || c == '{') return skip_open<kCounted>(c, next);
+    next = SkipStep::AfterValue;
+    return skip_scalar(c);
+  }
+
+  bool skip_scalar(int c) {
+    switch (c) {
+      case kEof: return fail(Msg::EofWhileParsingValue, at_end());
+      case '"': {
+        ++p_;
+        std::string_view ignored;
+        return parse_string<false>(ignored);
+      }
+      case 'n': return parse_ident("null");
+      case 't': return parse_ident("true");
+      case 'f': return parse_ident("false");
+      default: {
+        if (c != '-' && !is_digit(c)) return fail(Msg::ExpectedValue, past());
+        Number ignored;
+        return parse_number(ignored);
       }
     }
+  }
+
+  // p_ at `open`, '[' or '{'.
+  template <bool kCounted>
+  bool skip_open(int open, SkipStep& next) {
+    if (kCounted && !enter()) return false;
+    ++p_;
+    frames_.push_back(static_cast<uint8_t>(open));
+    int c = skip_ws();
+    if (c == (open == '[' ? ']' : '}')) {
+      ++p_;
+      frames_.pop_back();
+      if (kCounted) leave();
+      next = SkipStep::AfterValue;
+      return true;
+    }
+    if (c == kEof) return fail(open == '[' ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+    next = open == '[' ? SkipStep::Value : SkipStep::Key;
+    return true;
+  }
+
+  // A member's key and its colon.
+  bool skip_key(SkipStep& next) {
+    int c = skip_ws();
+    if (c != '"') return fail(Msg::KeyMustBeAString, past());
+    ++p_;
+    std::string_view ignored;
+    if (!parse_string<false>(ignored)) return false;
+    if (!read_colon()) return false;
+    next = SkipStep::Value;
+    return true;
+  }
+
+  // After a value inside the innermost open array or object: a comma and the next
+  // element or member, or the close.
+  template <bool kCounted>
+  bool skip_after_value(SkipStep& next) {
+    bool in_array = frames_.back() == '[';
+    uchar close = in_array ? ']' : '}';
+    int c = skip_ws();
+    if (c == ',') {
+      ++p_;
+      c = skip_ws();
+      if (c == close) return fail(Msg::TrailingComma, past());
+      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
+      next = in_array ? SkipStep::Value : SkipStep::Key;
+      return true;
+    }
+    if (c == close) {
+      ++p_;
+      frames_.pop_back();
+      if (kCounted) leave();
+      return true;
+    }
+    if (c == kEof) return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+    return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
   }
 
   // --- field values -------------------------------------------------------------------
@@ -1009,9 +1021,13 @@ class Reader {
     }
     if (!enter()) return false;
     ++p_;
+    // Read into a map kept from the last object of this kind, then moved out at its exact
+    // size: most maps hold one to four entries, and spare room would cost more than they.
+    // No map holds a map of its own kind, so one per kind is enough.
+    OrderedMap<V>& entries = std::get<OrderedMap<V>>(scratch_maps_);
+    entries.clear();
     c = skip_ws();
     if (c != '}') {
-      out.reserve(4);  // most maps (connections, port directions) are small: grow once
       for (;;) {
         if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
         if (c != '"') return fail(Msg::KeyMustBeAString, past());
@@ -1022,7 +1038,7 @@ class Reader {
         if (!read_colon()) return false;
         V value{};
         if (!read_value(value)) return false;
-        out.insert_or_assign(std::move(key), std::move(value));
+        entries.insert_or_assign(std::move(key), std::move(value));
         c = skip_ws();
         if (c == ',') {
           ++p_;
@@ -1038,6 +1054,7 @@ class Reader {
     }
     ++p_;
     leave();
+    entries.move_exact_into(out);
     return true;
   }
 
@@ -1214,6 +1231,9 @@ class Reader {
   std::string scratch_;          // decoded strings that held escapes
   std::vector<BitVal> bits_;     // the bit list being read
   std::vector<uint8_t> frames_;  // open arrays/objects of the value being skipped
+  std::tuple<OrderedMap<AttributeVal>, OrderedMap<PortDirection>, OrderedMap<BitList>, OrderedMap<Port>,
+             OrderedMap<Cell>, OrderedMap<Memory>, OrderedMap<Netname>, OrderedMap<Module>>
+      scratch_maps_;
   ReadError error_;
 };
 

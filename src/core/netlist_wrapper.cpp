@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -89,26 +88,19 @@ std::optional<std::string> find_top_module(const Netlist& netlist,
 }
 
 // Indices of `cells` ordered by first listing in `listed`; unlisted cells last, in
-// netlist order.
-std::vector<size_t> topological_indices(const OrderedMap<Cell>& cells,
-                                        const std::vector<std::string>& listed) {
-  std::unordered_map<std::string_view, uint64_t> number;
-  number.reserve(listed.size());
-  for (const std::string& name : listed) number.try_emplace(name, number.size());
-
-  constexpr uint64_t kUnlisted = std::numeric_limits<uint64_t>::max();
-  std::vector<std::pair<uint64_t, size_t>> keyed;
-  keyed.reserve(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) {
-    auto it = number.find(cells.at_index(i).first);
-    keyed.emplace_back(it == number.end() ? kUnlisted : it->second, i);
-  }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-
+// netlist order. The names are looked up in the cells' own index.
+std::vector<size_t> topological_indices(const OrderedMap<Cell>& cells, const std::vector<std::string>& listed) {
   std::vector<size_t> order;
-  order.reserve(keyed.size());
-  for (const auto& entry : keyed) order.push_back(entry.second);
+  order.reserve(cells.size());
+  std::vector<bool> placed(cells.size(), false);
+  for (const std::string& name : listed) {
+    int64_t index = cells.index_of(name);
+    if (index < 0 || placed[static_cast<size_t>(index)]) continue;
+    placed[static_cast<size_t>(index)] = true;
+    order.push_back(static_cast<size_t>(index));
+  }
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (!placed[i]) order.push_back(i);
   return order;
 }
 
@@ -237,11 +229,14 @@ Status<SimError> rekey_netnames(Module& top, const std::optional<std::string>& s
   return ok_status<SimError>();
 }
 
-// The printed-name map of the nets, and the scopes that the nets' names hold.
-void index_printed_net_names(NetlistWrapper& w) {
+// The printed-name map of the nets, keyed by views of the netnames' own keys, and the
+// scopes that the nets' names hold.
+void index_printed_net_names(const Module& top, NetlistWrapper& w) {
   w.nets_by_name.reserve(w.nets_by_hier_name.size());
   for (const auto& [name, nets] : w.nets_by_hier_name) {
-    w.nets_by_name.insert_or_assign(format_hier_name(name), nets);
+    int64_t entry = top.netnames.index_of(format_hier_name(name));
+    if (entry < 0) missing_key(format_hier_name(name));
+    w.nets_by_name.insert_or_assign(std::string_view(top.netnames.at_index(static_cast<size_t>(entry)).first), nets);
     w.scopes.insert(name.scope);
   }
 }
@@ -262,7 +257,7 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
   std::vector<size_t> regular = take_scope_cells(top.cells, topological_indices(top.cells, listed->second), w);
   rekey_cells(top, regular, hierarchy_separator, w);
   if (auto named = rekey_netnames(top, hierarchy_separator, w); !named.ok()) return err(std::move(named).error());
-  index_printed_net_names(w);
+  index_printed_net_names(top, w);
 
   w.netlist = std::move(netlist);
   w.top_module = std::move(*top_name);

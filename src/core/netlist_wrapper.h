@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,11 +18,19 @@
 
 namespace tesvori {
 
+// Move-only: name maps view the names that the netlist holds.
 struct NetlistWrapper {
+  NetlistWrapper() = default;
+  NetlistWrapper(NetlistWrapper&&) = default;
+  NetlistWrapper& operator=(NetlistWrapper&&) = default;
+  NetlistWrapper(const NetlistWrapper&) = delete;
+  NetlistWrapper& operator=(const NetlistWrapper&) = delete;
+
   std::unordered_set<std::vector<std::string>, ScopeHash> scopes;
   std::unordered_map<HierName, std::vector<NetId>, HierNameHash> nets_by_hier_name;
-  // Keyed by the printed name; names that print alike collapse to one entry.
-  std::unordered_map<std::string, std::vector<NetId>> nets_by_name;
+  // Keyed by the printed name (a view of the key of the top module's netname); names
+  // that print alike collapse to one entry.
+  std::unordered_map<std::string_view, std::vector<NetId>> nets_by_name;
   // The top module's cells and netnames are re-keyed under printed names (no
   // "$scopeinfo" cells); this copy is only for export.
   Netlist netlist;

@@ -29,6 +29,10 @@ class OrderedMap {
   const Entry& at_index(size_t i) const { return entries_[i]; }
   Entry& at_index(size_t i) { return entries_[i]; }
   void reserve(size_t n) { entries_.reserve(n); }
+  void clear() {
+    entries_.clear();
+    slots_.clear();
+  }
 
   const V* find(std::string_view key) const {
     int64_t i = index_of(key);
@@ -41,36 +45,38 @@ class OrderedMap {
   bool contains(std::string_view key) const { return index_of(key) >= 0; }
 
   // The key's position in the order, or -1.
-  int64_t index_of(std::string_view key) const {
-    if (slots_.empty()) {
-      for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first == key) return static_cast<int64_t>(i);
-      return -1;
+  int64_t index_of(std::string_view key) const { return index_of(key, slots_.empty() ? 0 : hash_of(key)); }
+
+  // Moves the entries into `out` (replacing its own) with no spare room, and leaves this
+  // map empty, to be filled again: a small map keeps its room, a large one is handed over
+  // whole.
+  void move_exact_into(OrderedMap& out) {
+    if (entries_.size() > kLinearLimit) {
+      out = std::move(*this);
+      *this = OrderedMap();
+      return;
     }
-    size_t mask = slots_.size() - 1;
-    for (size_t s = hash_of(key) & mask;; s = (s + 1) & mask) {
-      uint32_t e = slots_[s];
-      if (e == kEmpty) return -1;
-      if (entries_[e].first == key) return e;
-    }
+    out.entries_.clear();
+    out.slots_.clear();
+    out.entries_.reserve(entries_.size());
+    for (Entry& e : entries_) out.entries_.push_back(std::move(e));
+    entries_.clear();
   }
 
   // A repeated key keeps its first position and takes the new value.
   void insert_or_assign(std::string key, V value) {
-    int64_t i = index_of(key);
+    uint32_t hash = slots_.empty() ? 0 : hash_of(key);
+    int64_t i = index_of(key, hash);
     if (i >= 0) {
       entries_[static_cast<size_t>(i)].second = std::move(value);
       return;
     }
     entries_.emplace_back(std::move(key), std::move(value));
     if (!slots_.empty()) {
-      if (entries_.size() * 2 > slots_.size()) {
-        rebuild_index(slots_.size() * 2);
-      } else {
-        place(entries_.size() - 1);
-      }
+      if (entries_.size() * 2 > slots_.size()) regrow_index();
+      place(Slot{static_cast<uint32_t>(entries_.size() - 1), hash});
     } else if (entries_.size() > kLinearLimit) {
-      rebuild_index(64);
+      build_index();
     }
   }
 
@@ -82,23 +88,56 @@ class OrderedMap {
   static constexpr size_t kLinearLimit = 12;
   static constexpr uint32_t kEmpty = UINT32_MAX;
 
-  static size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
-
-  void place(size_t entry) {
+  int64_t index_of(std::string_view key, uint32_t hash) const {
+    if (slots_.empty()) {
+      for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].first == key) return static_cast<int64_t>(i);
+      return -1;
+    }
     size_t mask = slots_.size() - 1;
-    size_t s = hash_of(entries_[entry].first) & mask;
-    while (slots_[s] != kEmpty) s = (s + 1) & mask;
-    slots_[s] = static_cast<uint32_t>(entry);
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      Slot slot = slots_[s];
+      if (slot.entry == kEmpty) return -1;
+      if (slot.hash == hash && entries_[slot.entry].first == key) return slot.entry;
+    }
   }
 
-  void rebuild_index(size_t capacity) {
+  // An entry's position and the low 32 bits of its key's hash: they pick the slot (an
+  // index never has 2^32 slots), regrow the index without hashing a key again, and spare
+  // most key comparisons, with the cache misses of reaching the keys.
+  struct Slot {
+    uint32_t entry = kEmpty;
+    uint32_t hash = 0;
+  };
+
+  static uint32_t hash_of(std::string_view key) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+  }
+
+  void place(Slot slot) {
+    size_t mask = slots_.size() - 1;
+    size_t s = slot.hash & mask;
+    while (slots_[s].entry != kEmpty) s = (s + 1) & mask;
+    slots_[s] = slot;
+  }
+
+  void build_index() {
+    size_t capacity = 64;
     while (capacity < entries_.size() * 2) capacity *= 2;
-    slots_.assign(capacity, kEmpty);
-    for (size_t i = 0; i < entries_.size(); ++i) place(i);
+    slots_.assign(capacity, Slot{});
+    for (size_t i = 0; i < entries_.size(); ++i) place(Slot{static_cast<uint32_t>(i), hash_of(entries_[i].first)});
+  }
+
+  // Twice the slots, for the entries placed so far.
+  void regrow_index() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.entry != kEmpty) place(slot);
   }
 
   std::vector<Entry> entries_;
-  std::vector<uint32_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace tesvori

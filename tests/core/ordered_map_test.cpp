@@ -1,0 +1,64 @@
+// ordered_map_test.cpp: first-appearance order and lookups, below and above the size
+// at which the map starts indexing its keys, and its exact-size hand-over.
+#include "core/ordered_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tesvori {
+namespace {
+
+std::vector<std::string> keys(const OrderedMap<int>& m) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : m) out.push_back(k);
+  return out;
+}
+
+TEST(OrderedMapTest, RepeatedKeysKeepFirstPositionAtEverySize) {
+  for (int n : {1, 12, 13, 64, 1000, 5000}) {
+    SCOPED_TRACE(n);
+    OrderedMap<int> m;
+    std::vector<std::string> expected;
+    for (int i = 0; i < n; ++i) {
+      m.insert_or_assign("k" + std::to_string(i), i);
+      expected.push_back("k" + std::to_string(i));
+      // Every third key comes again at once, and the first key again and again.
+      if (i % 3 == 0) m.insert_or_assign("k" + std::to_string(i), -i);
+      m.insert_or_assign("k0", i);
+    }
+    EXPECT_EQ(keys(m), expected);
+    ASSERT_EQ(m.size(), static_cast<size_t>(n));
+    for (int i = 1; i < n; ++i) {
+      ASSERT_NE(m.find("k" + std::to_string(i)), nullptr);
+      EXPECT_EQ(*m.find("k" + std::to_string(i)), i % 3 == 0 ? -i : i);
+      EXPECT_EQ(m.index_of("k" + std::to_string(i)), i);
+    }
+    EXPECT_EQ(*m.find("k0"), n - 1);
+    EXPECT_EQ(m.find("k"), nullptr);
+    EXPECT_EQ(m.index_of("k" + std::to_string(n)), -1);
+  }
+}
+
+TEST(OrderedMapTest, MoveExactIntoHandsOverEntriesAndEmpties) {
+  for (int n : {0, 3, 12, 13, 100}) {
+    SCOPED_TRACE(n);
+    OrderedMap<int> scratch, out, expected;
+    out.insert_or_assign("old", 1);
+    for (int i = 0; i < n; ++i) {
+      scratch.insert_or_assign(std::to_string(i), i);
+      expected.insert_or_assign(std::to_string(i), i);
+    }
+    scratch.move_exact_into(out);
+    EXPECT_EQ(out, expected);
+    EXPECT_TRUE(scratch.empty());
+    if (n > 0) EXPECT_EQ(*out.find(std::to_string(n - 1)), n - 1);
+    EXPECT_EQ(out.find("old"), nullptr);
+    scratch.insert_or_assign("again", 2);  // the emptied map is usable
+    EXPECT_EQ(*scratch.find("again"), 2);
+  }
+}
+
+}  // namespace
+}  // namespace tesvori

@@ -278,6 +278,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   new (&owner->borrow) BorrowFlag();
   new (&owner->design) HardwareDesign(std::move(built).value());
   owner->constructed = true;
+  owner->ports = nullptr;
 
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));
   if (!dict) return nullptr;

@@ -116,6 +116,18 @@ void raise_cast_error(PyObject* obj, const char* target) noexcept {
   PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", name.get(), target);
 }
 
+void prepare_thread_for_failures() noexcept {
+  static thread_local bool prepared = false;  // in the module's thread-local block
+  if (prepared) return;
+  (void)abi::__cxa_get_globals();
+  (void)std::uncaught_exceptions();
+  try {
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  prepared = true;
+}
+
 void raise_current_exception() noexcept {
   try {
     throw;

@@ -57,10 +57,14 @@ for py in "${pythons[@]}"; do
   echo "-- CPython $ver"
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
   "$venv/bin/python" -m pip install -q --upgrade pip 2> >(grep -v '^WARNING: Location' >&2)
-  "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest hypothesis 2> >(grep -v '^WARNING: Location' >&2)
+  "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest pytest-timeout hypothesis 2> >(grep -v '^WARNING: Location' >&2)
   "$venv/bin/python" -m pip install -q --no-build-isolation . 2> >(grep -v '^WARNING: Location' >&2)
-  (cd tests/python && "$root/$venv/bin/python" -m pytest -q -p no:cacheprovider)
+  (cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider)
 done
 
 echo "== conformance: Yosys netlists against Icarus Verilog, picorv32 golden runs, mutated netlists"
-.venv/bin/python -m pytest -q -p no:cacheprovider tests/conformance
+.venv/bin/python -m pip install -q pytest-timeout 2> >(grep -v '^WARNING: Location' >&2)
+.venv/bin/python -m pytest -q -rs -p no:cacheprovider tests/conformance
+
+echo "== Python tests and mutated netlists under ASan and UBSan"
+bash scripts/test_python_sanitized.sh

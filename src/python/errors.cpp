@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/internal_failure.h"
+#include "python/conversions.h"
 #include "python/py_ref.h"
 #include "python/type_cache.h"
 
@@ -91,7 +92,7 @@ PyObject* internal_failure_type() noexcept {
 }
 
 void set_error(PyObject* type, std::string_view text) noexcept {
-  PyRef message = PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  PyRef message = utf8_str(text);
   if (!message) return;
   PyErr_SetObject(type, message.get());
 }

@@ -60,7 +60,7 @@ for py in "${pythons[@]}"; do
   venv=build/venv-$ver
   echo "-- CPython $ver"
   python_env "$py" "$venv" test
-  (cd tests/python && "$root/$venv/bin/python" -m pytest -q -p no:cacheprovider)
+  (cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider)
 done
 
 echo "== typing stub against the installed module (outside the source tree)"
@@ -68,4 +68,7 @@ echo "== typing stub against the installed module (outside the source tree)"
   --allowlist "$root/tests/python/stubtest_allowlist.txt")
 
 echo "== conformance: Yosys netlists against Icarus Verilog, picorv32 golden runs, mutated netlists"
-.venv/bin/python -m pytest -q -p no:cacheprovider tests/conformance
+.venv/bin/python -m pytest -q -rs -p no:cacheprovider tests/conformance
+
+echo "== Python tests and mutated netlists under ASan and UBSan"
+bash scripts/test_python_sanitized.sh

@@ -11,10 +11,11 @@ root=$(pwd)
 jobs=${TESVORI_JOBS:-$(nproc)}
 py=${TESVORI_PYTHON:-python3}
 
+source scripts/lib.sh
 venv=build/venv-sanitized
 [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-quiet_pip() { "$@" 2> >(grep -v '^WARNING: Location' >&2); }
-quiet_pip "$venv/bin/python" -m pip install -q cmake ninja scikit-build-core numpy networkx pytest pytest-timeout hypothesis
+mapfile -t requirements < <("$venv/bin/python" scripts/requirements.py test)
+quiet_pip "$venv/bin/python" -m pip install -q "${requirements[@]}"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs quiet_pip "$venv/bin/python" -m pip install -q --no-build-isolation \
   -C build-dir=build/sanitized-{wheel_tag} -C cmake.build-type=RelWithDebInfo \
   -C cmake.define.TESVORI_SANITIZE=ON .

@@ -1,50 +1,33 @@
 // net_store.cpp: creation and clearing of the net store.
 #include "core/net_store.h"
 
-#include <cstring>
+#include <utility>
 
 namespace tesvori {
 
 std::optional<NetStore> NetStore::create(size_t num_nets) {
+  auto state = ZeroedArray<uint8_t>::allocate(num_nets);
+  auto rising = ZeroedArray<uint64_t>::allocate(num_nets);
+  auto falling = ZeroedArray<uint64_t>::allocate(num_nets);
+  auto first_write = ZeroedArray<uint32_t>::allocate(num_nets);
+  if (!state || !rising || !falling || !first_write) return std::nullopt;
   NetStore s;
-  // calloc gives zero-filled pages lazily and reports failure instead of throwing.
-  size_t n = num_nets == 0 ? 1 : num_nets;
-  s.state_.reset(static_cast<uint8_t*>(std::calloc(n, sizeof(uint8_t))));
-  s.rising_.reset(static_cast<uint64_t*>(std::calloc(n, sizeof(uint64_t))));
-  s.falling_.reset(static_cast<uint64_t*>(std::calloc(n, sizeof(uint64_t))));
-  s.first_write_.reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
-  if (!s.state_ || !s.rising_ || !s.falling_ || !s.first_write_) return std::nullopt;
+  s.state_ = std::move(*state);
+  s.rising_ = std::move(*rising);
+  s.falling_ = std::move(*falling);
+  s.first_write_ = std::move(*first_write);
   s.num_nets_ = num_nets;
   s.stick_net(kConst0Net, 0);
   s.stick_net(kConst1Net, 1);
   return s;
 }
 
-namespace {
-
-// Large arrays are replaced by fresh zero pages instead of being written, so that
-// clearing a huge, mostly untouched store does not make it resident.
-template <class T, class D>
-void zero_fill(std::unique_ptr<T[], D>& array, size_t count) {
-  constexpr size_t kReallocateBytes = size_t{64} << 20;
-  size_t bytes = count * sizeof(T);
-  if (bytes >= kReallocateBytes) {
-    if (void* fresh = std::calloc(count, sizeof(T))) {
-      array.reset(static_cast<T*>(fresh));
-      return;
-    }
-  }
-  std::memset(array.get(), 0, bytes);
-}
-
-}  // namespace
-
 void NetStore::clear_nets() {
   changed_ = false;
-  zero_fill(state_, num_nets_);
-  zero_fill(rising_, num_nets_);
-  zero_fill(falling_, num_nets_);
-  zero_fill(first_write_, num_nets_);
+  state_.clear();
+  rising_.clear();
+  falling_.clear();
+  first_write_.clear();
   epoch_ = 1;
   stick_net(kConst0Net, 0);
   stick_net(kConst1Net, 1);

@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <span>
 
 #include "core/internal_failure.h"
 #include "core/net_id.h"
+#include "core/zeroed_array.h"
 
 namespace tesvori {
 
@@ -105,10 +104,6 @@ class NetStore {
   static constexpr uint8_t kStuckBit = 2;
   static constexpr uint32_t kEpochLimit = 1u << 31;
 
-  struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-  };
-
   void check(NetId net) const {
     if (net >= num_nets_) index_out_of_range(net, num_nets_);
   }
@@ -118,12 +113,12 @@ class NetStore {
 
   size_t num_nets_ = 0;
   // Per net: bit 0 the value, bit 1 the stuck flag, so the write rule needs one load.
-  std::unique_ptr<uint8_t[], FreeDeleter> state_;
-  std::unique_ptr<uint64_t[], FreeDeleter> rising_;
-  std::unique_ptr<uint64_t[], FreeDeleter> falling_;
+  ZeroedArray<uint8_t> state_;
+  ZeroedArray<uint64_t> rising_;
+  ZeroedArray<uint64_t> falling_;
   // Per net: the pass epoch of its first change in that pass, shifted left by one, and
   // its value before that change in bit 0.
-  std::unique_ptr<uint32_t[], FreeDeleter> first_write_;
+  ZeroedArray<uint32_t> first_write_;
   uint32_t epoch_ = 1;
   bool changed_ = false;
 };

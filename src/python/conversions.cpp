@@ -96,6 +96,10 @@ std::optional<ShapePair> extract_shape(PyObject* obj) {
   return ShapePair{*rows, *cols};
 }
 
+PyRef utf8_str(std::string_view text) {
+  return PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+}
+
 void wrap_argument_error(const char* name) noexcept {
   PyObject* pending = PyErr_Occurred();
   if (pending == nullptr || pending != PyExc_TypeError) return;

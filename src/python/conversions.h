@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/sim_error.h"
+#include "python/py_ref.h"
 
 namespace tesvori::py {
 
@@ -26,6 +27,11 @@ std::optional<bool> extract_bool(PyObject* obj);
 std::optional<std::string_view> extract_str(PyObject* obj);
 // A tuple of exactly two extract_u32 items.
 std::optional<ShapePair> extract_shape(PyObject* obj);
+
+// The one way from the core's UTF-8 text to a str (names, keys, messages): a new
+// reference, null with the exception set. Bytes that are not UTF-8 become U+FFFD, so that
+// the str can always be printed and encoded again.
+PyRef utf8_str(std::string_view text);
 
 // After a failed conversion of the argument `name`: a TypeError (exactly TypeError) is
 // replaced by TypeError "argument '{name}': {text}" keeping its cause; anything else is

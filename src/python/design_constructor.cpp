@@ -168,8 +168,60 @@ bool raise_config_error(const PortConfigError& error) {
   return false;
 }
 
-PyRef new_str(std::string_view text) {
-  return PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
+// What numpy.zeros gets for one port: the element count and the dtype (borrowed).
+struct ArraySpec {
+  uint32_t count = 1;
+  PyObject* dtype = nullptr;
+};
+
+// A configured port: its PortConfig applied to the design (clock, reset, shape) and its
+// dtype as stored, None included. Without a PortConfig: one element of numpy.uint.
+std::optional<ArraySpec> configure_port(HardwareDesign& design, const std::string& name, const Arguments& args,
+                                        PyObject* numpy_uint) {
+  auto found = args.config.find(name);
+  if (found == args.config.end()) {
+    auto shape = design.port_shape(name);
+    if (!shape.ok()) {
+      raise_sim_error(shape.error());
+      return std::nullopt;
+    }
+    return ArraySpec{(*shape)[0], numpy_uint};
+  }
+  const PortConfigObject& cfg = found->second.get();
+  PortConfigValues values;
+  values.shape = cfg.shape;
+  values.clock = cfg.clock;
+  values.reset = cfg.reset;
+  if (cfg.polarity >= 0) values.polarity = static_cast<uint8_t>(cfg.polarity);
+  auto applied = apply_port_config(design, name, values);
+  if (!applied.ok()) {
+    raise_config_error(applied.error());
+    return std::nullopt;
+  }
+  return ArraySpec{*applied, cfg.dtype != nullptr ? cfg.dtype : Py_None};
+}
+
+// numpy.zeros(count, dtype=dtype), the function looked up anew for every port.
+PyRef make_port_array(PyObject* numpy, const ArraySpec& spec) {
+  PyRef zeros = PyRef::steal(PyObject_GetAttrString(numpy, "zeros"));
+  if (!zeros) return {};
+  PyRef kwargs = PyRef::steal(PyDict_New());
+  if (!kwargs || PyDict_SetItemString(kwargs.get(), "dtype", spec.dtype) < 0) return {};
+  PyRef n = PyRef::steal(PyLong_FromUnsignedLong(spec.count));
+  if (!n) return {};
+  PyRef zeros_args = PyRef::steal(PyTuple_Pack(1, n.get()));
+  if (!zeros_args) return {};
+  return PyRef::steal(PyObject_Call(zeros.get(), zeros_args.get(), kwargs.get()));
+}
+
+// The array under the port's name in the Ports object, the name among its inputs or
+// outputs.
+bool store_port_array(PortsObject* ports, PyObject* pdict, const std::string& name, PortDirection direction,
+                      PyObject* array) {
+  PyRef key = port_key(name);
+  if (!key || PyDict_SetItem(pdict, key.get(), array) < 0) return false;
+  PyObject* set = direction == PortDirection::Input ? ports->inputs : ports->outputs;
+  return PySet_Add(set, key.get()) == 0;
 }
 
 // Configures every port and gives it its array, with the design and its Ports object
@@ -194,43 +246,15 @@ bool set_up_ports(DesignObject& owner, PyObject* ports, Arguments& args, PyObjec
       raise_sim_error(direction.error());
       return false;
     }
-    PyRef kwargs = PyRef::steal(PyDict_New());
-    if (!kwargs) return false;
-    uint32_t count = 1;
-    auto found = args.config.find(name);
-    if (found != args.config.end()) {
-      const PortConfigObject& cfg = found->second.get();
-      PortConfigValues values;
-      values.shape = cfg.shape;
-      values.clock = cfg.clock;
-      values.reset = cfg.reset;
-      if (cfg.polarity >= 0) values.polarity = static_cast<uint8_t>(cfg.polarity);
-      auto applied = apply_port_config(design, name, values);
-      if (!applied.ok()) return raise_config_error(applied.error());
-      count = *applied;
-      if (PyDict_SetItemString(kwargs.get(), "dtype", cfg.dtype != nullptr ? cfg.dtype : Py_None) < 0) return false;
-    } else {
-      PyRef uint = PyRef::steal(PyObject_GetAttrString(numpy, "uint"));
-      if (!uint || PyDict_SetItemString(kwargs.get(), "dtype", uint.get()) < 0) return false;
-      auto shape = design.port_shape(name);
-      if (!shape.ok()) {
-        raise_sim_error(shape.error());
-        return false;
-      }
-      count = (*shape)[0];
+    PyRef uint;
+    if (args.config.find(name) == args.config.end()) {
+      uint = PyRef::steal(PyObject_GetAttrString(numpy, "uint"));
+      if (!uint) return false;
     }
-    PyRef zeros = PyRef::steal(PyObject_GetAttrString(numpy, "zeros"));
-    if (!zeros) return false;
-    PyRef n = PyRef::steal(PyLong_FromUnsignedLong(count));
-    if (!n) return false;
-    PyRef zeros_args = PyRef::steal(PyTuple_Pack(1, n.get()));
-    if (!zeros_args) return false;
-    PyRef array = PyRef::steal(PyObject_Call(zeros.get(), zeros_args.get(), kwargs.get()));
-    if (!array) return false;
-    PyRef key = port_key(name);
-    if (!key || PyDict_SetItem(pdict.get(), key.get(), array.get()) < 0) return false;
-    PyObject* set = direction.value() == PortDirection::Input ? ports_obj->inputs : ports_obj->outputs;
-    if (PySet_Add(set, key.get()) < 0) return false;
+    auto spec = configure_port(design, name, args, uint.get());
+    if (!spec) return false;
+    PyRef array = make_port_array(numpy, *spec);
+    if (!array || !store_port_array(ports_obj, pdict.get(), name, *direction, array.get())) return false;
   }
   return true;
 }
@@ -278,6 +302,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   new (&owner->borrow) BorrowFlag();
   new (&owner->design) HardwareDesign(std::move(built).value());
   owner->constructed = true;
+  owner->ports = nullptr;
 
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));
   if (!dict) return nullptr;
@@ -294,7 +319,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(modules.size())));
   if (!list) return nullptr;
   for (size_t i = 0; i < modules.size(); ++i) {
-    PyRef text = new_str(modules[i]);
+    PyRef text = utf8_str(modules[i]);
     if (!text) return nullptr;
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
   }

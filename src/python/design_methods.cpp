@@ -39,12 +39,8 @@ bool convert_cycles(PyObject* obj, std::optional<uint64_t>& cycles) {
   return true;
 }
 
-PyRef new_str(const std::string& text) {
-  return PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
-}
-
 bool set_count(PyObject* dict, const std::string& key, uint64_t count) {
-  PyRef k = new_str(key);
+  PyRef k = utf8_str(key);
   PyRef v = PyRef::steal(PyLong_FromUnsignedLongLong(count));
   return k && v && PyDict_SetItem(dict, k.get(), v.get()) == 0;
 }
@@ -62,7 +58,7 @@ PyObject* toggle_counts(const HardwareDesign& design, ToggleCategory category, b
     if (!inner) return nullptr;
     for (const auto& [name, count] : signals)
       if (!set_count(inner.get(), name, count)) return nullptr;
-    PyRef key = new_str(join_scope(scope));
+    PyRef key = utf8_str(join_scope(scope));
     if (!key || PyDict_SetItem(outer.get(), key.get(), inner.get()) < 0) return nullptr;
   }
   return outer.release();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/internal_failure.h"
+#include "python/conversions.h"
 #include "python/py_ref.h"
 #include "python/type_cache.h"
 
@@ -91,7 +92,7 @@ PyObject* internal_failure_type() noexcept {
 }
 
 void set_error(PyObject* type, std::string_view text) noexcept {
-  PyRef message = PyRef::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  PyRef message = utf8_str(text);
   if (!message) return;
   PyErr_SetObject(type, message.get());
 }
@@ -114,6 +115,18 @@ void raise_cast_error(PyObject* obj, const char* target) noexcept {
     if (!name) return;
   }
   PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", name.get(), target);
+}
+
+void prepare_thread_for_failures() noexcept {
+  static thread_local bool prepared = false;  // in the module's thread-local block
+  if (prepared) return;
+  (void)abi::__cxa_get_globals();
+  (void)std::uncaught_exceptions();
+  try {
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  prepared = true;
 }
 
 void raise_current_exception() noexcept {

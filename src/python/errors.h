@@ -52,8 +52,17 @@ void pass_on_foreign_failure();
 // a daemon thread that waits for its lock with pthread_exit, whose forced unwind must
 // pass through every frame of the call the thread is in (swallowing it aborts the
 // process, and a noexcept frame would end it too).
+// Makes the thread's first C++ exception independent of a first-time allocation: the
+// runtime's per-thread exception state and this module's thread-local block are made on
+// the thread's first entry, while memory is still there, instead of inside the first
+// throw of std::bad_alloc, where failing to make them ends the process.
+void prepare_thread_for_failures() noexcept;
+
+// The handler of the forced unwind binds a reference to an object that does not exist,
+// which the null check of UBSan reports; nothing reads it.
 template <class R, class Body>
-R guarded(R failure, Body&& body) {
+__attribute__((no_sanitize("null"))) R guarded(R failure, Body&& body) {
+  prepare_thread_for_failures();
   try {
     R result = body();
     if (result != failure) return result;

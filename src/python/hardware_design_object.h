@@ -10,11 +10,14 @@
 
 namespace tesvori::py {
 
+struct PortsObject;
+
 struct DesignObject {
   PyObject_HEAD
   BorrowFlag borrow;
   bool constructed;  // `design` holds a live object
   HardwareDesign design;
+  PortsObject* ports;  // borrowed: the Ports object made for this design, null once gone
 #if !TESVORI_MANAGED_DICT
   PyObject* dict;
   PyObject* weaklist;

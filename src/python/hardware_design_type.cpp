@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "python/design_lifetime.h"
 #include "python/type_cache.h"
 
 namespace tesvori::py {
@@ -30,9 +31,12 @@ int design_clear(PyObject* self) {
 }
 
 void design_dealloc(PyObject* self) {
+  // Tracked still, so that a design its Ports object keeps alive stays collectable.
+  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   PyObject_ClearWeakRefs(self);
+  detach_ports(as_design(self));
   design_clear(self);
   DesignObject* obj = as_design(self);
   if (obj->constructed) obj->design.~HardwareDesign();
@@ -57,6 +61,7 @@ PyType_Slot design_slots[] = {
                                   "top_module=None, cell_mapping=None)\n--\n\n")},
     {Py_tp_new, reinterpret_cast<void*>(design_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(design_dealloc)},
+    {Py_tp_finalize, reinterpret_cast<void*>(design_finalize)},
     {Py_tp_traverse, reinterpret_cast<void*>(design_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(design_clear)},
     {Py_tp_methods, design_methods},

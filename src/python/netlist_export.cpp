@@ -8,13 +8,12 @@
 
 #include "core/cell_graph.h"
 #include "core/netlist_writer.h"
+#include "python/conversions.h"
 #include "python/errors.h"
 #include "python/py_ref.h"
 
 namespace tesvori::py {
 namespace {
-
-PyRef text(std::string_view s) { return PyRef::steal(PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace")); }
 
 // Port names repeat on almost every cell ("A", "Y", ...): one str object per distinct name.
 class StringCache {
@@ -22,7 +21,7 @@ class StringCache {
   PyObject* get(const std::string& s) {  // borrowed
     auto it = cache_.find(s);
     if (it != cache_.end()) return it->second.get();
-    PyRef obj = text(s);
+    PyRef obj = utf8_str(s);
     PyObject* raw = obj.get();
     if (raw != nullptr) cache_.emplace(s, std::move(obj));
     return raw;
@@ -37,16 +36,16 @@ bool set_item(PyObject* dict, PyObject* key, PyObject* value) {
 }
 
 PyRef node_list(const CellGraph& graph, StringCache& strings) {
-  PyRef rtlid = text("rtlid"), cell_type = text("cell_type"), src = text("src");
+  PyRef rtlid = utf8_str("rtlid"), cell_type = utf8_str("cell_type"), src = utf8_str("src");
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(graph.nodes.size())));
   if (!list || !rtlid || !cell_type || !src) return {};
   for (size_t i = 0; i < graph.nodes.size(); ++i) {
     const CellGraphNode& node = graph.nodes[i];
     PyRef attrs = PyRef::steal(PyDict_New());
-    if (!attrs || !set_item(attrs.get(), rtlid.get(), text(node.rtlid).get())) return {};
+    if (!attrs || !set_item(attrs.get(), rtlid.get(), utf8_str(node.rtlid).get())) return {};
     if (node.cell != nullptr) {
       if (!set_item(attrs.get(), cell_type.get(), strings.get(node.cell->type))) return {};
-      if (node.src && !set_item(attrs.get(), src.get(), text(*node.src).get())) return {};
+      if (node.src && !set_item(attrs.get(), src.get(), utf8_str(*node.src).get())) return {};
     }
     PyRef index = PyRef::steal(PyLong_FromSize_t(i));
     if (!index) return {};
@@ -58,7 +57,7 @@ PyRef node_list(const CellGraph& graph, StringCache& strings) {
 }
 
 PyRef edge_list(const CellGraph& graph, StringCache& strings) {
-  PyRef net = text("net"), driver = text("driver"), user = text("user");
+  PyRef net = utf8_str("net"), driver = utf8_str("driver"), user = utf8_str("user");
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(graph.edges.size())));
   if (!list || !net || !driver || !user) return {};
   for (size_t i = 0; i < graph.edges.size(); ++i) {
@@ -83,7 +82,7 @@ PyObject* export_netlist(const HardwareDesign& design) {
   PyRef json = PyRef::steal(PyImport_ImportModule("json"));
   if (!json) return nullptr;
   std::string written = netlist_to_json(design.netlist.netlist);
-  PyRef json_text = text(written);
+  PyRef json_text = utf8_str(written);
   std::string().swap(written);
   if (!json_text) return nullptr;
   PyRef result = PyRef::steal(PyObject_CallMethod(json.get(), "loads", "O", json_text.get()));

@@ -12,6 +12,7 @@
 #include "core/internal_failure.h"
 #include "python/conversions.h"
 #include "python/copyto_shortcut.h"
+#include "python/design_lifetime.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
 #include "python/numpy_api.h"
@@ -224,7 +225,7 @@ int ports_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
   Py_VISIT(Py_TYPE(self));
   Py_VISIT(ports->inputs);
   Py_VISIT(ports->outputs);
-  Py_VISIT(ports->design);
+  if (int failed = visit_held_design(ports, visit, arg)) return failed;
 #if TESVORI_MANAGED_DICT
   return visit_instance_dict(self, nullptr, visit, arg);
 #else
@@ -236,7 +237,7 @@ int ports_clear(PyObject* self) {
   PortsObject* ports = as_ports(self);
   Py_CLEAR(ports->inputs);
   Py_CLEAR(ports->outputs);
-  Py_CLEAR(ports->design);
+  detach_design(ports);
   delete std::exchange(ports->table, nullptr);
 #if TESVORI_MANAGED_DICT
   clear_instance_dict(self, nullptr);
@@ -302,7 +303,7 @@ PyRef make_ports(PyObject* design) {
   if (!self) return {};
   PortsObject* ports = as_ports(self.get());
   new (&ports->borrow) BorrowFlag();
-  ports->design = Py_NewRef(design);
+  attach_ports(ports, design);
   ports->table = nullptr;
   ports->inputs = PySet_New(nullptr);
   ports->outputs = PySet_New(nullptr);
@@ -311,7 +312,7 @@ PyRef make_ports(PyObject* design) {
 }
 
 PyRef port_key(std::string_view name) {
-  PyObject* key = PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), "surrogateescape");
+  PyObject* key = utf8_str(name).release();
   if (key != nullptr) PyUnicode_InternInPlace(&key);
   return PyRef::steal(key);
 }

@@ -20,7 +20,8 @@ struct PortsObject {
   BorrowFlag borrow;
   PyObject* inputs;   // set of str
   PyObject* outputs;  // set of str
-  PyObject* design;   // the HardwareDesign object whose `ports` this is
+  PyObject* design;   // the HardwareDesign object whose `ports` this is, null once it is gone
+  bool holds_design;  // `design` is a strong reference (see design_lifetime.h)
   PortTable* table;   // owned; null until the design's construction has set up its ports
 #if !TESVORI_MANAGED_DICT
   PyObject* dict;

@@ -158,6 +158,7 @@ def test_failed_construction_leaves_nothing(InternalFailure):
     assert live_designs() == before
 
 
+@pytest.mark.address_space_limit
 def test_an_absurd_net_number_is_a_memory_error(tmp_path):
     # A valid but absurd net number asks the store for tens of GB. Under an address-space
     # limit the allocation surely fails: that must be a MemoryError, not a crash.

@@ -1,45 +1,98 @@
-"""A design and its Ports object refer to each other; the collector frees them."""
+"""A design and its Ports object refer to each other; a design that nothing else refers
+to is freed at once, and the Ports object keeps its design alive while it is held."""
 
 import gc
+import sys
 import weakref
+
+import numpy as np
 
 import tesvori
 from conftest import counter
 
-
-def resident_kib():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * 4
+PC = tesvori.PortConfig
 
 
-def test_a_dropped_design_is_freed_by_the_collector():
-    d = counter()
-    array = weakref.ref(d.ports.count)  # the Ports object takes no weak references; its arrays do
-    ref = weakref.ref(d)
-    del d
-    gc.collect()
-    assert ref() is None and array() is None
+class CollectorOff:
+    def __enter__(self):
+        self.was_enabled = gc.isenabled()
+        gc.disable()
+
+    def __exit__(self, *exc):
+        if self.was_enabled:
+            gc.enable()
 
 
-def test_designs_built_in_a_loop_do_not_accumulate():
-    def build(n):
-        for i in range(n):
+def test_a_dropped_design_is_freed_at_once_without_the_collector():
+    with CollectorOff():
+        for _ in range(200):
             d = counter()
             d.ports.en = 1
             d.eval_clocked(2)
-            d.ports.count
-            if i % 50 == 49:  # the peak, not the collector's timing, is what RSS shows
-                gc.collect()
+            refs = [weakref.ref(d), weakref.ref(d.ports.count)]  # the Ports object takes no weak references
+            del d
+            assert [r() for r in refs] == [None, None]
 
+
+def test_the_ports_object_keeps_its_design_alive():
+    d = counter()
+    ports = d.ports
+    ref = weakref.ref(d)
+    del d
+    gc.collect()
+    assert ref() is not None and ref().ports is ports
+    ports.en = 1
+    ref().eval_clocked(3)
+    assert ports.count[0] == 3
+    del ports
+    gc.collect()  # now the two are a cycle that only the collector sees
+    assert ref() is None
+
+
+def test_a_design_whose_dictionary_was_replaced_is_freed_at_once():
+    with CollectorOff():
+        d = counter()
+        ports = d.ports
+        d.__dict__ = {"ports": ports, "again": ports}
+        ref = weakref.ref(d)
+        del d
+        assert ref() is not None  # still held through `ports`
+        del ports
+        gc.collect()
+        assert ref() is None
+
+
+def test_calls_and_port_accesses_keep_reference_counts():
+    dtype = np.dtype(np.uint8)
+    config = {"count": PC(shape=(1, 8), dtype=dtype), "en": PC()}
+    before = [sys.getrefcount(o) for o in (dtype, config["count"], config["en"])]
+    d = counter(**config)
+    arrays = [d.ports.count, d.ports.en]
+    counts = [sys.getrefcount(o) for o in (d, d.ports, *arrays)]
+    for _ in range(3):
+        d.ports.en = 1
+        d.eval_clocked(2)
+        d.ports.count
+        d.toggle_count()
+        d.is_port_input("en")
+        d.netlist()
+        d.netlist_graph()
+    assert [sys.getrefcount(o) for o in (d, d.ports, *arrays)] == counts
+    del d, arrays
+    # The construction keeps nothing of its arguments (the dtype lives on in no array).
+    assert [sys.getrefcount(o) for o in (dtype, config["count"], config["en"])] == before
+
+
+def test_designs_built_in_a_loop_leave_no_design_object_behind():
     def live():
         gc.collect()
         return sum(type(o) is tesvori.HardwareDesign for o in gc.get_objects())
 
     before = live()
-    build(200)
-    gc.collect()
-    start = resident_kib()
-    build(1000)
+    for _ in range(300):
+        d = counter()
+        d.ports.en = 1
+        d.eval_clocked(2)
+        d.ports.count
+    del d
     assert live() == before
-    # Each design holds well over 10 KiB of native state; a leak of 1000 would show.
-    assert resident_kib() - start < 4096

@@ -2,6 +2,7 @@
 exit, FIFOs, memory limits and Ctrl-C while a file blocks. Each case runs in a child
 interpreter, since what it checks is how a whole process ends."""
 
+import json
 import os
 import signal
 import subprocess
@@ -137,3 +138,37 @@ def test_ctrl_c_ends_a_file_that_blocks_or_never_ends(tmp_path, case):
     finally:
         child.kill()
     assert (out, err) == ("KeyboardInterrupt\n", "")
+
+
+@pytest.mark.address_space_limit
+def test_reset_of_a_design_naming_a_huge_net_keeps_the_store_small(tmp_path):
+    # The store has room for net 2**25 (about 700 MiB), of which a few pages are used;
+    # the limit leaves no room for a second store, which a clear must not need.
+    netlist = tmp_path / "huge.json"
+    module = {"attributes": {"top": "1"}, "ports": {"a": {"direction": "input", "bits": [2]}}, "cells": {},
+              "netnames": {"a": {"bits": [2]}, "far": {"bits": [2**25]}}}
+    netlist.write_text(json.dumps({"modules": {"huge": module}}))
+    (tmp_path / "huge.torder").write_text("module huge\n")
+    code = f"""
+        import resource
+        import tesvori
+
+        def resident_mib():
+            with open("/proc/self/statm") as f:
+                return int(f.read().split()[1]) * resource.getpagesize() >> 20
+
+        d = tesvori.HardwareDesign({str(netlist)!r}, {str(tmp_path / "huge.torder")!r}, {{}})
+        with open("/proc/self/statm") as f:
+            size = int(f.read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (size + (256 << 20), resource.RLIM_INFINITY))
+        before = resident_mib()
+        for _ in range(3):
+            d.ports.a = 1
+            d.stick_signal(2**25, 1)
+            d.reset()
+        print(resident_mib() - before, d.toggle_count(by_net=False))
+    """
+    child = run_child(code)
+    assert (child.returncode, child.stderr) == (0, "")
+    growth_mib, counts = child.stdout.split(" ", 1)
+    assert int(growth_mib) < 32 and counts == "{'': 0}\n"

@@ -54,7 +54,9 @@ def test_class_text_signatures():
 
 
 def test_methods_in_order_with_their_signatures():
-    names = [n for n, v in vars(tesvori.HardwareDesign).items() if inspect.ismethoddescriptor(v)]
+    # Slot wrappers such as __del__ (the finalizer that keeps a design its Ports object
+    # needs) are not methods of the table.
+    names = [n for n, v in vars(tesvori.HardwareDesign).items() if inspect.ismethoddescriptor(v) and n[:2] != "__"]
     assert names == [n for n, _ in METHODS]
     for name, signature in METHODS:
         assert getattr(tesvori.HardwareDesign, name).__text_signature__ == signature

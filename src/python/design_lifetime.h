@@ -1,0 +1,35 @@
+// design_lifetime.h: how a design and its Ports object keep each other alive.
+//
+// The design's instance dictionary holds its Ports object, and the Ports object must keep
+// its design alive. Were that a plain cycle, a dropped design, with all its native
+// memory, would wait for the cyclic collector, which does not see that memory. So the
+// Ports object holds its design only once something besides the design holds the Ports
+// object: a design that nothing refers to any more is freed at once. When such a design
+// is about to be freed and its Ports object is still held elsewhere, the design is kept
+// (its finalizer makes the Ports object's reference strong), and the two are then an
+// ordinary cycle for the collector.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "python/hardware_design_object.h"
+#include "python/ports.h"
+
+namespace tesvori::py {
+
+// Ties a new Ports object to its design, without a strong reference yet.
+void attach_ports(PortsObject* ports, PyObject* design);
+
+// Cuts the tie from the Ports side (its clear and dealloc); the design's reference, if
+// it was strong, is released.
+void detach_design(PortsObject* ports);
+
+// Visits the design only when the Ports object holds it.
+int visit_held_design(PortsObject* ports, visitproc visit, void* arg);
+
+// The design's finalizer, and the cut from the design side when it is freed.
+void design_finalize(PyObject* self);
+void detach_ports(DesignObject* design);
+
+}  // namespace tesvori::py

@@ -14,9 +14,10 @@ a design is built. "same" says whether both schedules read identical outputs.
 
     python bench/bench_cycles.py [--quick] [--cycles N] [--rounds R] [--work DIR] [--only NAME ...]
 
-Every figure is the best of R rounds (default 2) that alternate the two schedules, and
-within a round the best of the runs that fit in about a second: on a shared machine
-the load drifts, and the best run is the one least disturbed by it.
+Times are the process's CPU time, so that waiting for a core on a shared machine is not
+counted, and every figure is the best of R rounds (default 2) that alternate the two
+schedules, within a round the best of the runs that fit in about a second: the load
+drifts, and the best run is the one least disturbed by it.
 """
 
 import argparse
@@ -70,17 +71,17 @@ def worker(spec):
     best, seen, spent, runs = float("inf"), None, 0.0, 0
     while runs < spec["max_runs"] and (runs == 0 or spent < spec["budget"]):
         d.reset()
-        t = time.perf_counter()
+        t = time.process_time()
         seen = run_replay()
-        elapsed = time.perf_counter() - t
+        elapsed = time.process_time() - t
         best, spent, runs = min(best, elapsed), spent + elapsed, runs + 1
     result = {"replay": len(steps) / best, "digest": hashlib.sha1(repr(seen).encode()).hexdigest()}
     if clock:
         best, finals, spent, runs = float("inf"), [], 0.0, 0
         while runs < spec["max_runs"] and (runs == 0 or spent < spec["budget"]):
-            t = time.perf_counter()
+            t = time.process_time()
             d.eval_clocked(spec["cycles"])
-            elapsed = time.perf_counter() - t
+            elapsed = time.process_time() - t
             finals.append([replay.read_port(d, n, w) for n, w in outs])
             best, spent, runs = min(best, elapsed), spent + elapsed, runs + 1
         result["clocked"] = spec["cycles"] / best

@@ -4,7 +4,7 @@ full-pass reference, measured in one run, with their ratio:
   replay     cycle by cycle from Python, as the conformance tests drive a design: per
              step every input written through `ports`, eval(), every output read,
              eval_clocked(1), every output read (combinational designs: no clock step);
-  clocked    one eval_clocked(N) with the inputs of the replay's last step held.
+  clocked    eval_clocked(N) with the inputs of the replay's last step held.
 
 Designs: the picorv32 fixtures (gate level and ASAP7, from ../shared) and the
 conformance designs in every flavour (synthesized with Yosys first; pass --work DIR to
@@ -12,7 +12,12 @@ keep the netlists for the next run). Each design and schedule runs in a subproce
 its own, with TESVORI_SCHEDULE=full for the reference, since the schedule is chosen when
 a design is built. "same" says whether both schedules read identical outputs.
 
-    python bench/bench_cycles.py [--quick] [--cycles N] [--work DIR] [--only NAME ...]
+    python bench/bench_cycles.py [--quick] [--cycles N] [--rounds R] [--work DIR] [--only NAME ...]
+
+Times are the process's CPU time, so that waiting for a core on a shared machine is not
+counted, and every figure is the best of R rounds (default 2) that alternate the two
+schedules, within a round the best of the runs that fit in about a second: the load
+drifts, and the best run is the one least disturbed by it.
 """
 
 import argparse
@@ -66,18 +71,21 @@ def worker(spec):
     best, seen, spent, runs = float("inf"), None, 0.0, 0
     while runs < spec["max_runs"] and (runs == 0 or spent < spec["budget"]):
         d.reset()
-        t = time.perf_counter()
+        t = time.process_time()
         seen = run_replay()
-        elapsed = time.perf_counter() - t
+        elapsed = time.process_time() - t
         best, spent, runs = min(best, elapsed), spent + elapsed, runs + 1
     result = {"replay": len(steps) / best, "digest": hashlib.sha1(repr(seen).encode()).hexdigest()}
     if clock:
-        t = time.perf_counter()
-        d.eval_clocked(spec["cycles"])
-        elapsed = time.perf_counter() - t
-        final = [replay.read_port(d, n, w) for n, w in outs]
-        result["clocked"] = spec["cycles"] / elapsed
-        result["digest"] += hashlib.sha1(repr(final).encode()).hexdigest()[:8]
+        best, finals, spent, runs = float("inf"), [], 0.0, 0
+        while runs < spec["max_runs"] and (runs == 0 or spent < spec["budget"]):
+            t = time.process_time()
+            d.eval_clocked(spec["cycles"])
+            elapsed = time.process_time() - t
+            finals.append([replay.read_port(d, n, w) for n, w in outs])
+            best, spent, runs = min(best, elapsed), spent + elapsed, runs + 1
+        result["clocked"] = spec["cycles"] / best
+        result["digest"] += hashlib.sha1(repr(finals[0]).encode()).hexdigest()[:8]
     print(json.dumps(result))
 
 
@@ -153,6 +161,7 @@ def main():
     ap.add_argument("--cycles", type=int, default=None, help="cycles of the clocked run (default 10,000)")
     ap.add_argument("--work", help="directory for the netlists, kept between runs")
     ap.add_argument("--jobs", type=int, default=4, help="parallel Yosys runs")
+    ap.add_argument("--rounds", type=int, default=2, help="alternated rounds per design and schedule")
     ap.add_argument("--only", nargs="*", help="design names to run (picorv32, alu, ...)")
     args = ap.parse_args()
     if args.worker:
@@ -169,13 +178,20 @@ def main():
     for spec in specs:
         spec.update(cycles=cycles, budget=0.0 if args.quick else 1.0, max_runs=1 if args.quick else 10)
         results = {}
-        for schedule in SCHEDULES:  # alternated per design, so that drifting load hits both
-            results[schedule] = run_worker(spec, schedule)
+        for _ in range(1 if args.quick else args.rounds):
+            for schedule in SCHEDULES:  # alternated, so that drifting load hits both
+                got = run_worker(spec, schedule)
+                kept = results.setdefault(schedule, got)
+                for metric in ("replay", "clocked"):
+                    if metric in got:
+                        kept[metric] = max(kept[metric], got[metric])
+                if got["digest"] != kept["digest"]:
+                    kept["digest"] = "differs between rounds"
         rows.append((spec, results))
         print(f"  {spec['name']}/{spec['flavour']} done", file=sys.stderr)
 
     print(f"cycles per second, {os.cpu_count()} cpus, python {sys.version.split()[0]}; "
-          f"clocked = one eval_clocked({cycles:,})")
+          f"clocked = eval_clocked({cycles:,}) with the inputs held; best runs of alternated rounds")
     head = (f"{'design':<12} {'flavour':<7} {'cells':>6} | {'replay full':>12} {'event':>10} {'ratio':>7} | "
             f"{'clocked full':>12} {'event':>10} {'ratio':>7} | same")
     print(head)

@@ -16,6 +16,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import timeit
 
 # OpenBLAS's idle threads would otherwise spin on the cores the loops are timed on.
@@ -70,16 +71,20 @@ def values_for(dtype, n):
 
 
 def per_op_ns(stmt, env, ops, number, repeat):
-    best = min(timeit.Timer(stmt, globals=env).repeat(repeat, number))
+    # CPU time: waiting for a core on a shared machine is not the code's cost.
+    best = min(timeit.Timer(stmt, timer=time.process_time, globals=env).repeat(repeat, number))
     return best / (number * ops) * 1e9
 
 
 def measure(quick):
-    """{label: {"value", "read", "write", "copyto"}} and the empty loop's ns."""
-    number, repeat = (20_000, 3) if quick else (200_000, 7)
+    """{label: {"value", "read", "write", "copyto"}} and the empty loop's ns: per figure
+    the best of `repeat` timings in each of the rounds over all rows, so that a burst
+    of load on a shared machine does not decide a row."""
+    number, repeat, rounds = (20_000, 3, 1) if quick else (100_000, 5, 3)
     rows = {}
     with tempfile.TemporaryDirectory() as directory:
         netlist, torder = write_netlist(directory)
+        cases = []
         for label, dtype, n in CONFIGS:
             config = {}
             if dtype is not None:
@@ -88,16 +93,21 @@ def measure(quick):
             ports = design.ports
             v0, v1 = values_for(dtype, n)
             twin = np.zeros_like(ports.__dict__["a"])
-            env = {"p": ports, "v0": v0, "v1": v1, "copyto": np.copyto, "twin": twin}
             ports.a = v1
             assert ports.y.tobytes() == ports.a.tobytes(), label
-            rows[label] = {
-                "value": type(v0).__name__,
-                "read": per_op_ns("p.y", env, 1, number, repeat),
-                "write": per_op_ns("p.a = v0; p.a = v1", env, 2, number, repeat),
-                "copyto": per_op_ns("copyto(twin, v0); copyto(twin, v1)", env, 2, number, repeat),
-            }
-    return rows, per_op_ns("pass", {}, 1, number, repeat), (number, repeat)
+            cases.append((label, type(v0).__name__,
+                          {"p": ports, "v0": v0, "v1": v1, "copyto": np.copyto, "twin": twin, "design": design}))
+        for _ in range(rounds):
+            for label, value, env in cases:
+                got = {
+                    "read": per_op_ns("p.y", env, 1, number, repeat),
+                    "write": per_op_ns("p.a = v0; p.a = v1", env, 2, number, repeat),
+                    "copyto": per_op_ns("copyto(twin, v0); copyto(twin, v1)", env, 2, number, repeat),
+                }
+                row = rows.setdefault(label, {"value": value, **got})
+                for metric, ns in got.items():
+                    row[metric] = min(row[metric], ns)
+    return rows, per_op_ns("pass", {}, 1, number, repeat), (number, repeat, rounds)
 
 
 def measure_in(path, quick):
@@ -139,8 +149,8 @@ def main():
                   f"{a['write']:7.0f} {min(a['copyto'], b['copyto']):7.0f}")
         print(f"{'(empty loop)':<16} {'':<8} {best['after']['empty']:12.0f}")
         return
-    rows, empty, (number, repeat) = measure(quick)
-    print(header + f", best of {repeat} x {number}")
+    rows, empty, (number, repeat, rounds) = measure(quick)
+    print(header + f", best of {repeat} x {number} in each of {rounds} rounds")
     print(f"{'port dtype':<16} {'value':<8} {'read':>8} {'write':>8} {'copyto':>8} {'write-copyto':>13}")
     for label, r in rows.items():
         print(f"{label:<16} {r['value']:<8} {r['read']:8.0f} {r['write']:8.0f} {r['copyto']:8.0f} "

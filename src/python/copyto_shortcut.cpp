@@ -64,6 +64,15 @@ Extent extent_of(const char* data, npy_intp count, npy_intp stride, npy_intp ite
   return stride < 0 ? Extent{last, data + itemsize} : Extent{data, last + itemsize};
 }
 
+template <size_t Bytes>
+void copy_strided(char* to, ptrdiff_t to_stride, const char* from, ptrdiff_t from_stride, ptrdiff_t count) {
+  if (to_stride == static_cast<ptrdiff_t>(Bytes) && from_stride == static_cast<ptrdiff_t>(Bytes)) {
+    std::memcpy(to, from, static_cast<size_t>(count) * Bytes);
+    return;
+  }
+  for (ptrdiff_t k = 0; k < count; ++k) std::memcpy(to + k * to_stride, from + k * from_stride, Bytes);
+}
+
 // A same-dtype copy is a copy of the element bytes; overlapping memory is left to
 // copyto, which buffers it.
 bool copy_same_dtype(PyObject* array, const RawElements& elements, PyArrayObject* source) {
@@ -80,9 +89,13 @@ bool copy_same_dtype(PyObject* array, const RawElements& elements, PyArrayObject
   Extent src = extent_of(from, count == 1 ? 1 : count, stride, itemsize);
   Extent dst = extent_of(elements.data, elements.count, elements.stride, itemsize);
   if (src.low < dst.high && dst.low < src.high) return false;
-  for (ptrdiff_t k = 0; k < elements.count; ++k)
-    std::memcpy(elements.data + k * elements.stride, from + k * stride, static_cast<size_t>(itemsize));
-  return true;
+  switch (itemsize) {  // the sizes of the direct element types
+    case 1: copy_strided<1>(elements.data, elements.stride, from, stride, elements.count); return true;
+    case 2: copy_strided<2>(elements.data, elements.stride, from, stride, elements.count); return true;
+    case 4: copy_strided<4>(elements.data, elements.stride, from, stride, elements.count); return true;
+    case 8: copy_strided<8>(elements.data, elements.stride, from, stride, elements.count); return true;
+    default: return false;
+  }
 }
 
 }  // namespace

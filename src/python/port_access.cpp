@@ -84,6 +84,14 @@ PortTable::~PortTable() {
   }
 }
 
+int PortTable::visit(visitproc visit, void* arg) const noexcept {
+  for (const PortSlot& slot : slots_) {
+    Py_VISIT(slot.name);
+    Py_VISIT(slot.descr);
+  }
+  return 0;
+}
+
 const PortSlot* PortTable::find(PyObject* name) const noexcept {
   // A str subclass could hash and compare in Python code: left to the checked path.
   if (index_.empty() || !PyUnicode_CheckExact(name)) return nullptr;

@@ -53,6 +53,9 @@ class PortTable {
   // value), or null.
   const PortSlot* find(PyObject* name) const noexcept;
 
+  // For the owner's tp_traverse.
+  int visit(visitproc visit, void* arg) const noexcept;
+
  private:
   std::vector<PortSlot> slots_;
   std::vector<int32_t> index_;  // open addressing on the names' hashes; -1 empty

@@ -226,6 +226,9 @@ int ports_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
   Py_VISIT(ports->inputs);
   Py_VISIT(ports->outputs);
   if (int failed = visit_held_design(ports, visit, arg)) return failed;
+  if (ports->table != nullptr) {
+    if (int failed = ports->table->visit(visit, arg)) return failed;
+  }
 #if TESVORI_MANAGED_DICT
   return visit_instance_dict(self, nullptr, visit, arg);
 #else

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     build_best = std::min(build_best, seconds_since(t));
     design = std::move(built).value();
   }
-  std::printf("cells: %zu, nets: %zu\n", design.cells.size(), design.nets.num_nets());
+  std::printf("cells: %zu, nets: %zu\n", design.cells().size(), design.store().num_nets());
   std::printf("read+parse: %.2f ms, construction: %.2f ms, ratio %.2f\n", read_best * 1e3, build_best * 1e3,
               build_best / read_best);
 

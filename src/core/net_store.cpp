@@ -1,4 +1,4 @@
-// net_store.cpp: creation and clearing of the net store.
+// net_store.cpp: creation and clearing of the net store, and the change log's buffer.
 #include "core/net_store.h"
 
 #include <cstring>
@@ -14,6 +14,7 @@ std::optional<NetStore> NetStore::create(size_t num_nets) {
   s.falling_.reset(static_cast<uint64_t*>(std::calloc(n, sizeof(uint64_t))));
   s.first_write_.reset(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t))));
   if (!s.state_ || !s.rising_ || !s.falling_ || !s.first_write_) return std::nullopt;
+  if (!s.reserve_change_log(kDefaultLogCapacity)) return std::nullopt;
   s.num_nets_ = num_nets;
   s.stick_net(kConst0Net, 0);
   s.stick_net(kConst1Net, 1);
@@ -39,7 +40,19 @@ void zero_fill(std::unique_ptr<T[], D>& array, size_t count) {
 
 }  // namespace
 
+bool NetStore::reserve_change_log(size_t capacity) {
+  if (capacity <= log_capacity_) return true;
+  auto* fresh = static_cast<NetId*>(std::malloc(capacity * sizeof(NetId)));
+  if (fresh == nullptr) return false;
+  if (log_size_ != 0) std::memcpy(fresh, log_.get(), log_size_ * sizeof(NetId));
+  log_.reset(fresh);
+  log_capacity_ = capacity;
+  return true;
+}
+
 void NetStore::clear_nets() {
+  log_size_ = 0;
+  log_overflow_ = true;
   changed_ = false;
   zero_fill(state_, num_nets_);
   zero_fill(rising_, num_nets_);

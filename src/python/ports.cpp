@@ -61,7 +61,7 @@ bool set_port_from_array(HardwareDesign& design, std::string_view name, PyObject
     if (const std::vector<NetId>* nets = design.port_nets(name)) {
       // Bits beyond the net list are dropped; nets beyond the bits keep their values.
       size_t n = bits.size() < nets->size() ? bits.size() : nets->size();
-      for (size_t i = 0; i < n; ++i) design.nets.set_net((*nets)[i], bits[i]);
+      for (size_t i = 0; i < n; ++i) design.set_net((*nets)[i], bits[i]);
       driven = true;
     } else {
       set_error(PyExc_AttributeError, sim_error_message(SimError::missing_port(std::string(name))));

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   HardwareDesign design = std::move(built).value();
-  const double cells = static_cast<double>(design.cells.size());
+  const double cells = static_cast<double>(design.cells().size());
 
   auto bytes = read_whole_file(netlist_path);
   const double mb = static_cast<double>(bytes->size()) / 1e6;
@@ -75,14 +75,14 @@ int main(int argc, char** argv) {
   }
 
   auto t1 = Clock::now();
-  auto graph = build_cell_graph(design.netlist);
+  auto graph = build_cell_graph(design.netlist());
   double graph_s = seconds_since(t1);
   size_t edges = graph.ok() ? graph->edges.size() : 0;
   auto t2 = Clock::now();
-  size_t text_size = netlist_to_json(design.netlist.netlist).size();
+  size_t text_size = netlist_to_json(design.netlist().netlist).size();
   double text_s = seconds_since(t2);
 
-  std::printf("%s: %.0f cells, %zu nets, %.1f MB\n", netlist_path.c_str(), cells, design.nets.num_nets(), mb);
+  std::printf("%s: %.0f cells, %zu nets, %.1f MB\n", netlist_path.c_str(), cells, design.store().num_nets(), mb);
   std::printf("reading: %.0f MB/s; construction: %.3f s; peak memory: %.0f B per cell (%.0f MB)\n", mb / read_best,
               build_best, peak_growth / cells, peak_growth / 1e6);
   std::printf("cell graph: %.3f s (%zu edges, %.0f ns per cell); netlist text: %.3f s (%.1f MB)\n", graph_s, edges,

@@ -150,7 +150,8 @@ void bench_netlist(const std::string& netlist, const std::string& torder) {
     std::printf("%s: no clk/en/op/a/b/sh ports, skipped\n", netlist.c_str());
     return;
   }
-  EvalContext ctx{d.nets, d.pool};
+  // Every pass over every cell: this measures the cells, not the schedule.
+  d.set_schedule(Schedule::FullPass);
   uint64_t passes = 0;
   SettleHooks hooks = counting_hooks(&passes);
   std::mt19937_64 rng(2);
@@ -158,23 +159,23 @@ void bench_netlist(const std::string& netlist, const std::string& torder) {
   double seconds = 0;
   auto step = [&]() {
     auto t0 = Clock::now();
-    (void)settle(d.cells, ctx, hooks);
+    (void)d.settle(hooks);
     seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     ++settles;
   };
   auto begin = Clock::now();
   while (std::chrono::duration<double>(Clock::now() - begin).count() < 1.0) {
-    for (NetId n : inputs) d.nets.set_net(n, rng() & 1);
+    for (NetId n : inputs) d.set_net(n, rng() & 1);
     step();
-    d.nets.set_net((*clk)[0], 1);
+    d.set_net((*clk)[0], 1);
     step();
-    d.nets.set_net((*clk)[0], 0);
+    d.set_net((*clk)[0], 0);
     step();
     ++cycles;
   }
-  uint64_t evaluations = (passes + settles) * d.cells.size();
+  uint64_t evaluations = (passes + settles) * d.cells().size();
   std::printf("%s: %zu cells, %llu clock cycles, %.2f passes per settle, %.2f ns per cell evaluation\n",
-              netlist.c_str(), d.cells.size(), static_cast<unsigned long long>(cycles),
+              netlist.c_str(), d.cells().size(), static_cast<unsigned long long>(cycles),
               double(passes + settles) / double(settles), seconds * 1e9 / double(evaluations));
 }
 

@@ -1,9 +1,11 @@
 // net_store.h: NetStore, the state of every net of the top module: value, stuck flag and
-// rise/fall counters, under the one write rule.
+// rise/fall counters, under the one write rule, and the log of the nets that changed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -34,8 +36,9 @@ class NetStore {
   const uint8_t* state_data() const { return state_.get(); }
 
   // The write rule: a stuck net is not written, an unchanged value is not written;
-  // otherwise the rise (1) or fall (0) counter grows by one, the value is stored and the
-  // store's changed flag is set. One load and one compare on the common no-change path.
+  // otherwise the rise (1) or fall (0) counter grows by one, the value is stored, the
+  // store's changed flag is set and the net is logged. One load and one compare on the
+  // common no-change path.
   void write(NetId net, Bit v) {
     uint8_t s = state_[net];
     if ((s ^ v) != 1) return;  // 1 exactly when not stuck and different
@@ -43,6 +46,7 @@ class NetStore {
     (v ? rising_ : falling_)[net] += 1;
     state_[net] = v;
     changed_ = true;
+    log_net(net);
   }
 
   // The value the net had when the current evaluation pass began. Flip-flops sample
@@ -70,14 +74,17 @@ class NetStore {
     check(net);
     write(net, v);
   }
-  // Sticking is no write: not counted, changed flag untouched.
+  // Sticking is no write: not counted, changed flag untouched. Both log the net, whose
+  // value or writability changed.
   void stick_net(NetId net, Bit v) {
     check(net);
     state_[net] = static_cast<uint8_t>(kStuckBit | v);
+    log_net(net);
   }
   void unstick_net(NetId net) {
     check(net);
     state_[net] &= kValueBit;
+    log_net(net);
   }
   // Pairs up to the shorter list, each source read when its pair is written; each
   // source is range-checked before its target.
@@ -89,7 +96,8 @@ class NetStore {
     }
   }
 
-  // Zero every value, stuck flag and counter, then stick the constant nets again.
+  // Zero every value, stuck flag and counter, then stick the constant nets again. The
+  // log then says that every net changed.
   void clear_nets();
 
   uint64_t rising_count(NetId net) const { check(net); return rising_[net]; }
@@ -99,16 +107,46 @@ class NetStore {
   bool changed() const { return changed_; }
   void clear_changed() { changed_ = false; }
 
+  // The change log: every net that a counted write changed, or that sticking or
+  // unsticking touched, in the order it happened (a net may stand more than once), since
+  // the log was last cleared. It holds up to change_log_capacity() nets; past that, or
+  // after clear_nets, it overflows, which means "any net may have changed". The
+  // evaluation schedule reads it after each cell and before each settle, so that no
+  // write, wherever it comes from, goes unseen.
+  std::span<const NetId> change_log() const { return {log_.get(), log_size_}; }
+  bool change_log_overflowed() const { return log_overflow_; }
+  bool change_log_empty() const { return log_size_ == 0 && !log_overflow_; }
+  void clear_change_log() {
+    log_size_ = 0;
+    log_overflow_ = false;
+  }
+  size_t change_log_capacity() const { return log_capacity_; }
+  // Makes room for `capacity` entries (never less than the present room). Call it at
+  // construction: the write rule itself never allocates. Gives false when the buffer
+  // cannot be allocated, leaving the old one.
+  bool reserve_change_log(size_t capacity);
+
  private:
   static constexpr uint8_t kValueBit = 1;
   static constexpr uint8_t kStuckBit = 2;
   static constexpr uint32_t kEpochLimit = 1u << 31;
+  static constexpr size_t kDefaultLogCapacity = 4096;
+
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
 
   void check(NetId net) const {
     if (net >= num_nets_) index_out_of_range(net, num_nets_);
   }
   void note_first_write(NetId net, uint8_t old_state) {
     if ((first_write_[net] >> 1) != epoch_) first_write_[net] = (epoch_ << 1) | (old_state & kValueBit);
+  }
+  void log_net(NetId net) {
+    if (log_size_ < log_capacity_) [[likely]]
+      log_[log_size_++] = net;
+    else
+      log_overflow_ = true;
   }
 
   size_t num_nets_ = 0;
@@ -121,6 +159,10 @@ class NetStore {
   ZeroedArray<uint32_t> first_write_;
   uint32_t epoch_ = 1;
   bool changed_ = false;
+  bool log_overflow_ = false;
+  std::unique_ptr<NetId[], FreeDeleter> log_;
+  size_t log_size_ = 0;
+  size_t log_capacity_ = 0;
 };
 
 }  // namespace tesvori

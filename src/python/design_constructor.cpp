@@ -237,8 +237,8 @@ bool set_up_ports(DesignObject& owner, PyObject* ports, Arguments& args, PyObjec
 
   HardwareDesign& design = owner.design;
   std::vector<std::string> names;
-  names.reserve(design.ports.size());
-  for (const auto& entry : design.ports) names.push_back(entry.first);
+  names.reserve(design.ports().size());
+  for (const auto& entry : design.ports()) names.push_back(entry.first);
 
   for (const std::string& name : names) {
     auto direction = design.port_direction(name);
@@ -290,8 +290,8 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
     return nullptr;
   }
   std::vector<std::string> modules;
-  modules.reserve(built->netlist.scopes.size());
-  for (const auto& scope : built->netlist.scopes) modules.push_back(join_scope(scope));
+  modules.reserve(built->netlist().scopes.size());
+  for (const auto& scope : built->netlist().scopes) modules.push_back(join_scope(scope));
 
   PyObject* class_object = hardware_design_type();
   if (class_object == nullptr) return nullptr;

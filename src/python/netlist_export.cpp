@@ -81,7 +81,7 @@ PyRef edge_list(const CellGraph& graph, StringCache& strings) {
 PyObject* export_netlist(const HardwareDesign& design) {
   PyRef json = PyRef::steal(PyImport_ImportModule("json"));
   if (!json) return nullptr;
-  std::string written = netlist_to_json(design.netlist.netlist);
+  std::string written = netlist_to_json(design.netlist().netlist);
   PyRef json_text = utf8_str(written);
   std::string().swap(written);
   if (!json_text) return nullptr;
@@ -97,7 +97,7 @@ PyObject* export_netlist(const HardwareDesign& design) {
 PyObject* export_netlist_graph(const HardwareDesign& design) {
   PyRef networkx = PyRef::steal(PyImport_ImportModule("networkx"));
   if (!networkx) return nullptr;
-  auto graph = build_cell_graph(design.netlist);
+  auto graph = build_cell_graph(design.netlist());
   if (!graph.ok()) {
     set_error(PyExc_AttributeError, port_error_message(graph.error()));
     return nullptr;

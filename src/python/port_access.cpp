@@ -10,9 +10,9 @@
 namespace tesvori::py {
 namespace {
 
-// The one place this file reaches into the design for its nets.
-const NetStore& store_of(const HardwareDesign& design) { return design.nets; }
-NetStore& store_of(HardwareDesign& design) { return design.nets; }
+// The one place this file reaches into the design for its nets; writes go through the
+// design, so that its schedule sees them.
+const NetStore& store_of(const HardwareDesign& design) { return design.store(); }
 
 // The flags an array from numpy.zeros, or a plain view of one, can carry.
 constexpr int kPlainFlags =
@@ -142,20 +142,18 @@ void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElem
 }
 
 void drive_nets(HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
-  NetStore& store = store_of(design);
-  check_nets(store, slot);
+  check_nets(store_of(design), slot);
   const NetId* nets = slot.nets.data();
   const size_t n = slot.nets.size();
   // Bits beyond the net list are dropped; nets beyond the bits keep their values.
   unpack_elements(elements, slot.cols, [&](size_t i, Bit b) {
-    if (i < n) store.write(nets[i], b);
+    if (i < n) design.set_net(nets[i], b);
   });
 }
 
 void drive_nets(HardwareDesign& design, std::span<const NetId> nets, std::span<const Bit> bits) {
-  NetStore& store = store_of(design);
   size_t n = bits.size() < nets.size() ? bits.size() : nets.size();
-  for (size_t i = 0; i < n; ++i) store.set_net(nets[i], bits[i]);
+  for (size_t i = 0; i < n; ++i) design.set_net(nets[i], bits[i]);
 }
 
 }  // namespace tesvori::py

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -124,19 +125,19 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
                                        std::move(hierarchy_separator));
   if (!wrapper.ok()) return err(CoreError(std::move(wrapper).error()));
 
-  HardwareDesign design;
-  design.netlist = std::move(wrapper).value();
-  const NetlistWrapper& w = design.netlist;
+  NetlistWrapper w = std::move(wrapper).value();
 
   // Stored, and so evaluated, from the end of the cell order: with an order file that
   // lists drivers before users, a pass visits each flip-flop before the one that feeds
   // it, so a clock edge moves a value through one register only. Cells that the file
   // leaves out come first.
-  design.cells.reserve(w.cell_order.size());
+  std::vector<SimCell> cells;
+  CellPool pool;
+  cells.reserve(w.cell_order.size());
   for (size_t i = w.cell_order.size(); i-- > 0;) {
-    auto cell = build_sim_cell(w, i, cell_mapping, design.pool);
+    auto cell = build_sim_cell(w, i, cell_mapping, pool);
     if (!cell.ok()) return err(CoreError(std::move(cell).error()));
-    design.cells.push_back(cell.value());
+    cells.push_back(cell.value());
   }
 
   // Sized from the netnames alone, in 32-bit arithmetic: net 4294967295 wraps to an
@@ -144,18 +145,21 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   NetId num_nets = static_cast<NetId>(w.max_net_id + 1u);
   auto store = NetStore::create(num_nets);
   if (!store) throw std::bad_alloc();
-  design.nets = std::move(*store);
-  mark_checked_cells(design.cells, design.pool, design.nets.num_nets());
 
   const Module* top = w.netlist.modules.find(w.top_module);
   if (top == nullptr) return err(CoreError(SimError::missing_module()));
+  HardwareDesign::PortTable ports;
   for (const auto& [name, port] : top->ports) {
     if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));
     uint32_t width = static_cast<uint32_t>(port.bits.size());
     auto nets = bits_to_net_ids(port.bits);
-    design.ports.insert_or_assign(name, PortInfo{{1, width}, port.direction,
-                                                 nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
+    ports.insert_or_assign(name, PortInfo{{1, width}, port.direction,
+                                          nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
   }
+  HardwareDesign design(std::move(w), std::move(cells), std::move(pool), std::move(*store), std::move(ports));
+  // The reference schedule, for tests and measurements; read once, here.
+  if (const char* schedule = std::getenv("TESVORI_SCHEDULE"); schedule != nullptr && std::strcmp(schedule, "full") == 0)
+    design.set_schedule(Schedule::FullPass);
   return design;
 }
 
@@ -176,14 +180,14 @@ Result<uint32_t, PortConfigError> apply_port_config(HardwareDesign& design, std:
     NetId net = (*nets)[0];
     // The reset is bound first, so a port that is both fails at the clock check.
     if (config.reset) {
-      if (!design.nets.in_range(net)) return core(CoreError(SimError::missing_net(net)));
-      if (design.clock && design.clock->net == net) return core(CoreError(SimError::double_assign()));
-      design.reset = ControlSignal{net, level};
+      if (!design.store().in_range(net)) return core(CoreError(SimError::missing_net(net)));
+      if (design.clock() && design.clock()->net == net) return core(CoreError(SimError::double_assign()));
+      design.bind_reset(ControlSignal{net, level});
     }
     if (config.clock) {
-      if (!design.nets.in_range(net)) return core(CoreError(SimError::missing_net(net)));
-      if (design.reset && design.reset->net == net) return core(CoreError(SimError::double_assign()));
-      design.clock = ControlSignal{net, level};
+      if (!design.store().in_range(net)) return core(CoreError(SimError::missing_net(net)));
+      if (design.reset() && design.reset()->net == net) return core(CoreError(SimError::double_assign()));
+      design.bind_clock(ControlSignal{net, level});
     }
   }
 

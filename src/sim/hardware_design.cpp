@@ -1,16 +1,51 @@
-// hardware_design.cpp: port lookups of the design object.
+// hardware_design.cpp: the design object: its assembly, port lookups, and the settle and
+// reset under its schedule.
 #include "sim/hardware_design.h"
 
 namespace tesvori {
 
+HardwareDesign::HardwareDesign(NetlistWrapper netlist, std::vector<SimCell> cells, CellPool pool, NetStore store,
+                               PortTable ports)
+    : ports_(std::move(ports)),
+      cells_(std::move(cells)),
+      pool_(std::move(pool)),
+      store_(std::move(store)),
+      netlist_(std::move(netlist)) {
+  mark_checked_cells(cells_, pool_, store_.num_nets());
+  event_schedule_ = EventSchedule::build(cells_, pool_, store_);
+}
+
+Status<SimError> HardwareDesign::settle(const SettleHooks& hooks) {
+  EvalContext ctx{store_, pool_};
+  if (schedule_ == Schedule::FullPass) {
+    return settle_loop(cells_.size(), store_, hooks, [&] {
+      eval_cells(cells_, ctx);
+      cell_evaluations_ += cells_.size();
+    });
+  }
+  return event_schedule_.settle(cells_, ctx, hooks, cell_evaluations_);
+}
+
+void HardwareDesign::reset_state() {
+  reset_edge_memory(cells_);
+  store_.clear_nets();
+  event_schedule_.mark_all();
+}
+
+void HardwareDesign::set_schedule(Schedule schedule) {
+  schedule_ = schedule;
+  // The full pass keeps no marks.
+  event_schedule_.mark_all();
+}
+
 const PortInfo* HardwareDesign::find_port(std::string_view name) const {
-  auto it = ports.find(std::string(name));
-  return it == ports.end() ? nullptr : &it->second;
+  auto it = ports_.find(std::string(name));
+  return it == ports_.end() ? nullptr : &it->second;
 }
 
 const std::vector<NetId>* HardwareDesign::port_nets(std::string_view name) const {
-  auto it = netlist.nets_by_name.find(std::string(name));
-  if (it == netlist.nets_by_name.end()) return nullptr;
+  auto it = netlist_.nets_by_name.find(std::string(name));
+  if (it == netlist_.nets_by_name.end()) return nullptr;
   const PortInfo* port = find_port(name);
   return port != nullptr && port->nets ? &*port->nets : &it->second;
 }
@@ -22,8 +57,8 @@ Result<ShapePair, SimError> HardwareDesign::port_shape(std::string_view name) co
 }
 
 Status<SimError> HardwareDesign::set_port_shape(std::string_view name, ShapePair shape) {
-  auto it = ports.find(std::string(name));
-  if (it == ports.end()) return err(SimError::missing_port(std::string(name)));
+  auto it = ports_.find(std::string(name));
+  if (it == ports_.end()) return err(SimError::missing_port(std::string(name)));
   ShapePair& current = it->second.shape;
   // Only the element count must agree: [1, 8] may become [2, 4] and back.
   if (static_cast<uint64_t>(shape[0]) * shape[1] != static_cast<uint64_t>(current[0]) * current[1])
@@ -45,7 +80,7 @@ Result<PortBits, SimError> HardwareDesign::read_port(std::string_view name) cons
   PortBits out;
   out.shape = port->shape;
   out.bits.reserve(net_list->size());
-  for (NetId net : *net_list) out.bits.push_back(nets.get_net(net));
+  for (NetId net : *net_list) out.bits.push_back(store_.get_net(net));
   return out;
 }
 

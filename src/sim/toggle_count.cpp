@@ -21,9 +21,9 @@ std::optional<ToggleCategory> parse_toggle_category(std::string_view text) {
 ToggleCountsByNet toggle_count_by_net(const HardwareDesign& design, ToggleCategory category) {
   CounterReader read = kReaders[static_cast<int>(category)];
   ToggleCountsByNet result;
-  for (const auto& [name, nets] : design.netlist.nets_by_hier_name) {
+  for (const auto& [name, nets] : design.netlist().nets_by_hier_name) {
     uint64_t count = 0;
-    for (NetId net : nets) count += (design.nets.*read)(net);
+    for (NetId net : nets) count += (design.store().*read)(net);
     result[name.scope][name.name] = count;
   }
   return result;

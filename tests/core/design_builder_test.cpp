@@ -73,7 +73,7 @@ TEST(DesignBuilderTest, CellsAreBuiltFromTheEndOfTheOrder) {
   std::string out = capture.take();
   ASSERT_TRUE(b->design.ok()) << b->design.error().message();
   std::vector<CellKind> kinds;
-  for (const SimCell& c : b->design->cells) kinds.push_back(c.kind);
+  for (const SimCell& c : b->design->cells()) kinds.push_back(c.kind);
   EXPECT_EQ(kinds, (std::vector<CellKind>{CellKind::GateAnd, CellKind::GateBuf, CellKind::GateOr, CellKind::GateNot,
                                           CellKind::GateXor}));
   EXPECT_EQ(lines_starting(out, "Parsing cell"),
@@ -160,7 +160,7 @@ TEST(DesignBuilderTest, CellMapping) {
       EXPECT_EQ(b->design.error().message(), c.error);
     } else {
       ASSERT_TRUE(b->design.ok()) << b->design.error().message();
-      EXPECT_EQ(b->design->cells.at(0).kind, c.kind);
+      EXPECT_EQ(b->design->cells()[0].kind, c.kind);
     }
   }
 }
@@ -176,7 +176,7 @@ TEST(DesignBuilderTest, PortMapSendingTwoPortsToOneNameKeepsTheLater) {
   auto b = build(netlist_json(kPorts, {{"u", "X", R"({"A":[2],"B":[3],"Y":[4]})"}}, kNets), "module top\ncell u\n",
                  &mapping);
   ASSERT_TRUE(b->design.ok());
-  EXPECT_EQ(b->design->cells.at(0).f[0], 3u);
+  EXPECT_EQ(b->design->cells()[0].f[0], 3u);
 }
 
 TEST(DesignBuilderTest, FileErrors) {
@@ -214,18 +214,18 @@ TEST(DesignBuilderTest, StoreSizeAndPortTable) {
   auto b = build(netlist_json(ports, {{"u", "$_NOT_", R"({"A":[2],"Y":[12]})"}}, nets), "module top\n");
   ASSERT_TRUE(b->design.ok());
   HardwareDesign& d = *b->design;
-  EXPECT_EQ(d.nets.num_nets(), 10u);
+  EXPECT_EQ(d.store().num_nets(), 10u);
   EXPECT_EQ(d.port_shape("a").value(), (ShapePair{1, 8}));
   EXPECT_EQ(d.port_direction("y").value(), PortDirection::Output);
   EXPECT_EQ(sim_error_message(d.port_shape("nope").error()), "Port `nope` doesn't exist");
-  EXPECT_EQ(d.cells.at(0).checked, 1);
+  EXPECT_EQ(d.cells()[0].checked, 1);
 
   const char* only_zero = R"({"a":{"bits":["0"]}})";
   EXPECT_THROW(build(netlist_json("{}", {}, only_zero), "module top\n"), InternalFailure);
   EXPECT_THROW(build(netlist_json("{}", {}, "{}"), "module top\n"), InternalFailure);
   auto two = build(netlist_json("{}", {}, R"({"one":{"bits":["1"]}})"), "module top\n");
   ASSERT_TRUE(two->design.ok());
-  EXPECT_EQ(two->design->nets.num_nets(), 2u);
+  EXPECT_EQ(two->design->store().num_nets(), 2u);
 
   const char* inout = R"({"a":{"direction":"input","bits":[2]},"b":{"direction":"inout","bits":[3]},"y":{"direction":"output","bits":[4]}})";
   auto io = build(netlist_json(inout, {}, kNets), "module top\n");
@@ -288,11 +288,11 @@ TEST(DesignBuilderTest, ClockAndResetBindings) {
   HardwareDesign& d = *b->design;
   ASSERT_TRUE(apply_port_config(d, "r", {{1, 1}, false, true, 0}).ok());  // an output may be the reset
   ASSERT_TRUE(apply_port_config(d, "c", {{1, 1}, true, false, 1}).ok());
-  ASSERT_TRUE(d.clock && d.reset);
-  EXPECT_EQ(d.clock->net, 2u);
-  EXPECT_EQ(d.clock->polarity, 1);
-  EXPECT_EQ(d.reset->net, 3u);
-  EXPECT_EQ(d.reset->polarity, 0);
+  ASSERT_TRUE(d.clock() && d.reset());
+  EXPECT_EQ(d.clock()->net, 2u);
+  EXPECT_EQ(d.clock()->polarity, 1);
+  EXPECT_EQ(d.reset()->net, 3u);
+  EXPECT_EQ(d.reset()->polarity, 0);
   auto again = apply_port_config(d, "r", {{1, 1}, true, false, 1});
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(std::get<CoreError>(again.error()).message(), "Signal cannot be configured as both a reset and clock");

@@ -53,21 +53,21 @@ TEST_F(SimControlTest, ClockCyclesCountEdgesForBothPolarities) {
     SCOPED_TRACE(int(c.polarity));
     HardwareDesign d = make(c.polarity, 1);
     ASSERT_TRUE(run_clock_cycles(d, 3, {}).ok());
-    EXPECT_EQ(d.nets.rising_count(2), c.rises);
-    EXPECT_EQ(d.nets.falling_count(2), c.falls);
-    EXPECT_EQ(d.nets.get_net(2), c.final_level);
+    EXPECT_EQ(d.store().rising_count(2), c.rises);
+    EXPECT_EQ(d.store().falling_count(2), c.falls);
+    EXPECT_EQ(d.store().get_net(2), c.final_level);
   }
 }
 
 TEST_F(SimControlTest, TheFlipFlopTogglesOncePerRisingEdge) {
   HardwareDesign d = make(1, 1);
   ASSERT_TRUE(run_clock_cycles(d, 5, {}).ok());
-  EXPECT_EQ(d.nets.get_net(4), 1);
-  EXPECT_EQ(d.nets.rising_count(4), 3u);
-  EXPECT_EQ(d.nets.falling_count(4), 2u);
+  EXPECT_EQ(d.store().get_net(4), 1);
+  EXPECT_EQ(d.store().rising_count(4), 3u);
+  EXPECT_EQ(d.store().falling_count(4), 2u);
   ASSERT_TRUE(run_reset_cycles(d, 1, {}).ok());
-  EXPECT_EQ(d.nets.get_net(4), 0);
-  EXPECT_EQ(d.nets.get_net(3), 0);
+  EXPECT_EQ(d.store().get_net(4), 0);
+  EXPECT_EQ(d.store().get_net(3), 0);
 }
 
 TEST_F(SimControlTest, MissingBindings) {
@@ -81,31 +81,31 @@ TEST_F(SimControlTest, MissingBindings) {
   auto r = run_reset_cycles(no_clock, 1, {});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(sim_error_message(r.error()), "No clock configured");
-  EXPECT_EQ(no_clock.nets.get_net(3), 1);
-  EXPECT_EQ(no_clock.nets.rising_count(3), 1u);
+  EXPECT_EQ(no_clock.store().get_net(3), 1);
+  EXPECT_EQ(no_clock.store().rising_count(3), 1u);
 
   HardwareDesign no_reset = make(1, 1, true, false);
   auto nr = run_reset_cycles(no_reset, 1, {});
   ASSERT_FALSE(nr.ok());
   EXPECT_EQ(sim_error_message(nr.error()), "No reset configured");
-  EXPECT_EQ(no_reset.nets.rising_count(2), 0u);
+  EXPECT_EQ(no_reset.store().rising_count(2), 0u);
 }
 
 TEST_F(SimControlTest, ZeroCycles) {
   HardwareDesign d = make(1, 1);
   ASSERT_TRUE(run_clock_cycles(d, 0, {}).ok());
-  EXPECT_EQ(d.nets.get_net(5), 0);  // no pass made: the inverter has not run
+  EXPECT_EQ(d.store().get_net(5), 0);  // no pass made: the inverter has not run
   ASSERT_TRUE(run_reset_cycles(d, 0, {}).ok());
-  EXPECT_EQ(d.nets.rising_count(3), 1u);
-  EXPECT_EQ(d.nets.falling_count(3), 1u);
-  EXPECT_EQ(d.nets.get_net(5), 1);  // the final settle ran
-  EXPECT_EQ(d.nets.get_net(6), 1);
-  EXPECT_EQ(d.nets.rising_count(6), 1u);  // no cell saw the reset active
+  EXPECT_EQ(d.store().rising_count(3), 1u);
+  EXPECT_EQ(d.store().falling_count(3), 1u);
+  EXPECT_EQ(d.store().get_net(5), 1);  // the final settle ran
+  EXPECT_EQ(d.store().get_net(6), 1);
+  EXPECT_EQ(d.store().rising_count(6), 1u);  // no cell saw the reset active
 }
 
 TEST_F(SimControlTest, StickAndUnstick) {
   HardwareDesign d = make(1, 1);
-  size_t n = d.nets.num_nets();
+  size_t n = d.store().num_nets();
   auto bad_value = stick_signal(d, 1000000, 2);
   ASSERT_FALSE(bad_value.ok());
   EXPECT_EQ(bad_value.error().message(), "Couldn't convert `2` to a Bit, must be 0 or 1");
@@ -118,19 +118,19 @@ TEST_F(SimControlTest, StickAndUnstick) {
   // A stuck flip-flop output keeps its value through clock cycles.
   ASSERT_TRUE(stick_signal(d, 4, 1).ok());
   ASSERT_TRUE(run_clock_cycles(d, 4, {}).ok());
-  EXPECT_EQ(d.nets.get_net(4), 1);
-  EXPECT_EQ(d.nets.rising_count(4), 0u);
+  EXPECT_EQ(d.store().get_net(4), 1);
+  EXPECT_EQ(d.store().rising_count(4), 0u);
   ASSERT_TRUE(unstick_signal(d, 4).ok());
-  EXPECT_EQ(d.nets.get_net(4), 1);
+  EXPECT_EQ(d.store().get_net(4), 1);
 
   // The constant-0 net may be stuck at 1; reset makes it a stuck 0 again.
   ASSERT_TRUE(stick_signal(d, 0, 1).ok());
   ASSERT_TRUE(unstick_signal(d, 0).ok());
-  EXPECT_EQ(d.nets.get_net(0), 1);
+  EXPECT_EQ(d.store().get_net(0), 1);
   reset_state(d);
-  EXPECT_EQ(d.nets.get_net(0), 0);
-  EXPECT_EQ(d.nets.get_net(1), 1);
-  EXPECT_TRUE(d.nets.is_stuck(0));
+  EXPECT_EQ(d.store().get_net(0), 0);
+  EXPECT_EQ(d.store().get_net(1), 1);
+  EXPECT_TRUE(d.store().is_stuck(0));
 }
 
 TEST_F(SimControlTest, ResetClearsCountsWithoutEvaluating) {
@@ -139,10 +139,10 @@ TEST_F(SimControlTest, ResetClearsCountsWithoutEvaluating) {
   reset_state(d);
   for (auto category : {ToggleCategory::Rising, ToggleCategory::Falling, ToggleCategory::Total})
     for (const auto& [scope, total] : toggle_count_by_scope(d, category)) EXPECT_EQ(total, 0u);
-  EXPECT_EQ(d.nets.get_net(5), 0);  // inverter output not recomputed yet
+  EXPECT_EQ(d.store().get_net(5), 0);  // inverter output not recomputed yet
   ASSERT_TRUE(eval(d, {}).ok());
-  EXPECT_EQ(d.nets.get_net(5), 1);
-  EXPECT_EQ(d.nets.rising_count(5), 1u);
+  EXPECT_EQ(d.store().get_net(5), 1);
+  EXPECT_EQ(d.store().rising_count(5), 1u);
 }
 
 TEST_F(SimControlTest, ToggleCountsPerSignalAndScope) {

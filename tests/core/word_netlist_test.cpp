@@ -35,12 +35,12 @@ struct Design {
   }
   void set(const std::string& port, uint64_t v) {
     const auto& n = nets(port);
-    for (size_t i = 0; i < n.size(); ++i) d.nets.set_net(n[i], (v >> i) & 1);
+    for (size_t i = 0; i < n.size(); ++i) d.set_net(n[i], (v >> i) & 1);
   }
   uint64_t get(const std::string& port) {
     uint64_t v = 0;
     const auto& n = nets(port);
-    for (size_t i = 0; i < n.size(); ++i) v |= uint64_t{d.nets.get_net(n[i])} << i;
+    for (size_t i = 0; i < n.size(); ++i) v |= uint64_t{d.store().get_net(n[i])} << i;
     return v;
   }
   void settle() { ASSERT_TRUE(eval(d, SettleHooks{}).ok()); }

@@ -1,0 +1,306 @@
+// bench_schedule.cpp: the event-driven schedule against the full pass, in one run, on the
+// designs that bench/schedule_designs.py prepares (picorv32 gate and ASAP7, and every
+// conformance design in every flavour).
+//
+//   python3 bench/schedule_designs.py build/bench-designs
+//   bench_schedule [build/bench-designs/manifest.txt] [--cycles N] [--only SUBSTRING]
+//
+// Per design and schedule: clock cycles per second of one run_clock_cycles(N) with fixed
+// inputs; cycles per second of a cycle-by-cycle replay of the design's steps, with every
+// input port written and every output port read through the core after each settle;
+// eval() steps per second (write the step's inputs, settle); and the cell evaluations
+// per cycle or step and nanoseconds per evaluated cell. Ratios are event-driven over full
+// pass, measured in the same run.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/internal_failure.h"
+#include "sim/design_builder.h"
+#include "sim/sim_control.h"
+
+using namespace tesvori;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct PortValue {
+  std::string name;
+  std::vector<Bit> bits;  // least significant first, as many as the hex digits give
+};
+using Step = std::vector<PortValue>;
+
+struct Stimulus {
+  std::string clock;  // empty: combinational
+  Step warmup, fixed;
+  std::vector<Step> steps;
+};
+
+Step parse_step(std::istringstream& in) {
+  Step step;
+  std::string item;
+  while (in >> item) {
+    size_t eq = item.find('=');
+    PortValue v{item.substr(0, eq), {}};
+    for (size_t i = item.size(); i-- > eq + 1;) {
+      int digit = std::stoi(item.substr(i, 1), nullptr, 16);
+      for (int b = 0; b < 4; ++b) v.bits.push_back(static_cast<Bit>((digit >> b) & 1));
+    }
+    step.push_back(std::move(v));
+  }
+  return step;
+}
+
+bool read_stimulus(const std::string& path, Stimulus& s) {
+  std::ifstream f(path);
+  if (!f) return false;
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "clock") {
+      in >> s.clock;
+      if (s.clock == "-") s.clock.clear();
+    } else if (kind == "warmup") {
+      s.warmup = parse_step(in);
+    } else if (kind == "fixed") {
+      s.fixed = parse_step(in);
+    } else if (kind == "step") {
+      s.steps.push_back(parse_step(in));
+    }
+  }
+  return true;
+}
+
+// A design with its port nets looked up once, as a caller of the core would keep them.
+struct Bench {
+  HardwareDesign design;
+  std::vector<std::string> outputs;
+
+  void write(const Step& step) {
+    for (const PortValue& v : step) {
+      const std::vector<NetId>* nets = design.port_nets(v.name);
+      if (nets == nullptr) continue;
+      size_t n = std::min(nets->size(), v.bits.size());
+      for (size_t i = 0; i < n; ++i) design.set_net((*nets)[i], v.bits[i]);
+      // Bits beyond the hex digits given are 0.
+      for (size_t i = n; i < nets->size(); ++i) design.set_net((*nets)[i], 0);
+    }
+  }
+  uint64_t read_outputs() {
+    uint64_t sum = 0;
+    for (const std::string& name : outputs) {
+      auto bits = design.read_port(name);
+      if (bits.ok())
+        for (Bit b : bits->bits) sum += b;
+    }
+    return sum;
+  }
+  void check(const Status<SimError>& s) {
+    if (!s.ok()) internal_failure("bench: " + sim_error_message(s.error()));
+  }
+  void cycles(uint64_t n) { check(run_clock_cycles(design, n, {})); }
+  void settle() { check(eval(design, {})); }
+};
+
+struct Figures {
+  double seconds = 0;
+  uint64_t units = 0;  // cycles or steps
+  uint64_t evaluations = 0;
+  double per_second() const { return seconds > 0 ? double(units) / seconds : 0; }
+  double evaluations_per_unit() const { return units ? double(evaluations) / double(units) : 0; }
+  double ns_per_evaluation() const { return evaluations ? seconds * 1e9 / double(evaluations) : 0; }
+};
+
+struct Results {
+  Figures clocked, replay, steps;
+};
+
+bool make_bench(const std::string& netlist, const std::string& torder, const Stimulus& s, Schedule schedule,
+                Bench& b) {
+  auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
+  if (!built.ok()) {
+    std::printf("%s: %s\n", netlist.c_str(), built.error().full_text().c_str());
+    return false;
+  }
+  b.design = std::move(built).value();
+  b.design.set_schedule(schedule);
+  if (!s.clock.empty() && !apply_port_config(b.design, s.clock, PortConfigValues{{1, 1}, true, false, 1}).ok()) {
+    std::printf("%s: no clock port %s\n", netlist.c_str(), s.clock.c_str());
+    return false;
+  }
+  for (const auto& [name, info] : b.design.ports())
+    if (info.direction == PortDirection::Output) b.outputs.push_back(name);
+  std::sort(b.outputs.begin(), b.outputs.end());
+  return true;
+}
+
+void warm_up(Bench& b, const Stimulus& s) {
+  b.design.reset_state();
+  b.write(s.warmup);
+  if (s.clock.empty())
+    b.settle();
+  else
+    b.cycles(2);
+}
+
+Results run(const std::string& netlist, const std::string& torder, const Stimulus& s, Schedule schedule,
+            uint64_t cycles, double min_seconds) {
+  Results r;
+  Bench b;
+  if (!make_bench(netlist, torder, s, schedule, b)) return r;
+  volatile uint64_t sink = 0;
+
+  if (!s.clock.empty()) {
+    warm_up(b, s);
+    b.write(s.fixed);
+    b.cycles(1);
+    uint64_t e0 = b.design.cell_evaluations();
+    auto t = Clock::now();
+    b.cycles(cycles);
+    r.clocked = {seconds_since(t), cycles, b.design.cell_evaluations() - e0};
+  }
+
+  // The replay: every step's inputs written, settle, outputs read; clocked designs then
+  // one cycle and the outputs read again. Repeated until it took min_seconds.
+  warm_up(b, s);
+  {
+    uint64_t e0 = b.design.cell_evaluations();
+    auto t = Clock::now();
+    do {
+      for (const Step& step : s.steps) {
+        b.write(step);
+        b.settle();
+        sink = sink + b.read_outputs();
+        if (!s.clock.empty()) {
+          b.cycles(1);
+          sink = sink + b.read_outputs();
+        }
+      }
+      r.replay.units += s.steps.size();
+      r.replay.seconds = seconds_since(t);
+    } while (r.replay.seconds < min_seconds);
+    r.replay.evaluations = b.design.cell_evaluations() - e0;
+  }
+
+  // eval() steps: the inputs written and settled, nothing clocked, nothing read.
+  warm_up(b, s);
+  {
+    uint64_t e0 = b.design.cell_evaluations();
+    auto t = Clock::now();
+    do {
+      for (const Step& step : s.steps) {
+        b.write(step);
+        b.settle();
+      }
+      r.steps.units += s.steps.size();
+      r.steps.seconds = seconds_since(t);
+    } while (r.steps.seconds < min_seconds);
+    r.steps.evaluations = b.design.cell_evaluations() - e0;
+  }
+  return r;
+}
+
+std::string cpu_model() {
+  std::ifstream f("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  return "unknown";
+}
+
+std::string default_manifest() {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../build/bench-designs/manifest.txt";
+}
+
+void print_rule() {
+  std::printf("%s\n", std::string(118, '-').c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string manifest = default_manifest();
+  uint64_t cycles = 10000;
+  double min_seconds = 0.3;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
+      cycles = std::strtoull(argv[++i], nullptr, 10);
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+      only = argv[++i];
+    else
+      manifest = argv[i];
+  }
+  std::ifstream list(manifest);
+  if (!list) {
+    std::printf("no manifest %s: run bench/schedule_designs.py first\n", manifest.c_str());
+    return 1;
+  }
+  std::printf("machine: %s, %u hardware threads; one thread\n", cpu_model().c_str(),
+              std::thread::hardware_concurrency());
+  std::printf("clocked: run_clock_cycles(%llu) with fixed inputs; replay: per step write inputs, eval(), read\n"
+              "outputs, eval_clocked(1), read outputs; eval(): per step write inputs, eval(). Ratio: event / full.\n",
+              static_cast<unsigned long long>(cycles));
+  print_rule();
+  std::printf("%-16s %6s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %5s\n", "design", "cells", "clk full",
+              "clk event", "ratio", "rpl full", "rpl event", "ratio", "eval full", "eval evt", "ratio", "ev/cyc",
+              "ev/cyc", "ns/ev");
+  std::printf("%-16s %6s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %5s\n", "", "", "cycles/s", "cycles/s",
+              "", "cycles/s", "cycles/s", "", "steps/s", "steps/s", "", "full", "event", "event");
+  print_rule();
+  std::string label, netlist, torder, steps_path;
+  try {
+    while (list >> label >> netlist >> torder >> steps_path) {
+      if (!only.empty() && label.find(only) == std::string::npos) continue;
+      Stimulus s;
+      if (!read_stimulus(steps_path, s)) {
+        std::printf("%s: no steps file %s\n", label.c_str(), steps_path.c_str());
+        continue;
+      }
+      Results full = run(netlist, torder, s, Schedule::FullPass, cycles, min_seconds);
+      Results event = run(netlist, torder, s, Schedule::EventDriven, cycles, min_seconds);
+      auto ratio = [](const Figures& e, const Figures& f) {
+        return f.per_second() > 0 ? e.per_second() / f.per_second() : 0.0;
+      };
+      // Evaluations per cycle and ns per evaluation from the clocked run, or from the
+      // eval() steps for a combinational design.
+      const bool clocked = !s.clock.empty();
+      const Figures& fe = clocked ? full.clocked : full.steps;
+      const Figures& ee = clocked ? event.clocked : event.steps;
+      Bench probe;
+      size_t cells = make_bench(netlist, torder, s, Schedule::EventDriven, probe) ? probe.design.cells().size() : 0;
+      char clk_full[16] = "-", clk_event[16] = "-", clk_ratio[16] = "-";
+      if (clocked) {
+        std::snprintf(clk_full, sizeof clk_full, "%.0f", full.clocked.per_second());
+        std::snprintf(clk_event, sizeof clk_event, "%.0f", event.clocked.per_second());
+        std::snprintf(clk_ratio, sizeof clk_ratio, "%.1f", ratio(event.clocked, full.clocked));
+      }
+      std::printf("%-16s %6zu | %9s %9s %6s | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.0f %5.2f\n",
+                  label.c_str(), cells, clk_full, clk_event, clk_ratio, full.replay.per_second(),
+                  event.replay.per_second(), ratio(event.replay, full.replay), full.steps.per_second(),
+                  event.steps.per_second(), ratio(event.steps, full.steps), fe.evaluations_per_unit(),
+                  ee.evaluations_per_unit(), ee.ns_per_evaluation());
+      std::fflush(stdout);
+    }
+  } catch (const InternalFailure& e) {
+    std::printf("internal failure: %s\n", e.what());
+    return 1;
+  }
+  print_rule();
+  std::printf("ev/cyc: cell evaluations per clock cycle (per eval() step for combinational designs);\n"
+              "ns/ev: wall time over cell evaluations of the event-driven schedule.\n");
+  return 0;
+}

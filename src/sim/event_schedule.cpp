@@ -1,0 +1,327 @@
+// event_schedule.cpp: the event-driven pass: the fanout lists built once from the cells,
+// the marks, and the pass that visits only marked cells.
+#include "sim/event_schedule.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "core/cell/cell_kind.h"
+#include "core/cell/simlib/mux_ops.h"
+#include "core/cell/simlib/word_access.h"
+#include "core/cell/simlib/word_cells.h"
+#include "core/cell/simlib/word_flip_flops.h"
+#include "core/cell/single_bit_cell.h"
+#include "core/internal_failure.h"
+#include "sim/cell_eval.h"
+
+namespace tesvori {
+
+// The event-driven pass
+// =====================
+//
+// A pass visits, in array order, only the marked cells, and evaluates each as the full
+// pass does. Every cell it leaves out would, evaluated there, write nothing and record
+// the edge levels it already holds. So the two schedules make the same writes in the same
+// order, pass for pass; the settle loop's test, "the pass made no counted write", ends
+// both at the same pass, and every count and every intermediate value is the same.
+//
+// Why a cell that is not marked has nothing to do:
+// - A combinational cell, once evaluated, has written its function of its inputs to its
+//   outputs (or an output is stuck). That holds until an input changes, or an output net
+//   is changed by something else (another driver, a port write, a stick), or an output is
+//   unstuck. Each of these marks the cell (rules 2 and 3).
+// - A flip-flop writes only at an edge of its clock, asynchronous reset or load, and an
+//   edge is a level that differs from the edge memory. Evaluated while those nets keep the
+//   level it recorded, it writes nothing and records the same levels: DFFHQN, GateDffP and
+//   Dff write only at a clock edge; GateSdffPp0 reads R and D only at a clock edge; Adffe
+//   writes the reset value at an ARST edge or a clock edge under ARST, and D only at a
+//   clock edge, where alone it reads EN; Aldff writes AD or D only at a clock or ALOAD
+//   edge. So D, AD, EN and R are no reason to visit it, and neither is a change of Q by
+//   another driver: a flip-flop never restores its output between edges.
+//
+// Which nets a cell reads (its fanout entries as a reader): every input pin of a
+// single-bit combinational cell; every net of A, B and S of a word-level combinational
+// cell; of a flip-flop only CLK, and ARST (Adffe) or ALOAD (Aldff). Which it drives: every
+// output pin, the whole Y (or Q) list even where a rule writes only part of it.
+//
+// The rules (over-marking is always safe, a missing mark is a wrong result):
+// 1. Every cell is marked after construction, after the design's reset (edge memory and
+//    every net changed), after a switch of schedule, when the change log overflowed, and
+//    for the next settle when an exception left a pass.
+// 2. Before each settle, for each net logged since the last pass (port writes, the clock
+//    and reset edges of the cycle loops, stick, unstick): every cell that reads it and
+//    every cell that drives it (an unstuck or overwritten output must be written again).
+//    These marks are for the settle's first pass.
+// 3. After each visited cell c, for each net that its counted writes changed: every cell
+//    that reads it; and when the net has two or more driver pins (every cell's output pins
+//    counted, with multiplicity, flip-flops' Q included), every combinational cell that
+//    drives it, c too: another driver must write its value again, and a cell with two
+//    outputs on one net has overwritten its own first output. A cell marked by c that
+//    stands after c is visited later in this pass, as the full pass would reach it after
+//    the write; one at or before c (c itself: a cell that reads its own output) in the
+//    next pass.
+// 4. Cells that name a net outside the store (`checked`) are marked in every pass, so that
+//    their InternalFailure comes at exactly the pass and point of the full pass.
+//
+// Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
+
+namespace {
+
+struct PinCounts {
+  uint8_t inputs = 0;
+  uint8_t outputs = 0;
+};
+
+const std::array<PinCounts, kCellKindCount>& single_bit_pins() {
+  static const std::array<PinCounts, kCellKindCount> table = [] {
+    std::array<PinCounts, kCellKindCount> t{};
+    for (auto kinds : {std_cell_kinds(), gate_cell_kinds()})
+      for (const SingleBitKindInfo& k : kinds) t[static_cast<size_t>(k.kind)] = {k.num_inputs, k.num_outputs};
+    return t;
+  }();
+  return table;
+}
+
+bool is_flip_flop(CellKind k) {
+  return eval::is_single_bit_flip_flop(k) || k == CellKind::Dff || k == CellKind::Adffe || k == CellKind::Aldff;
+}
+
+// Calls read(net) for every net the cell reads in the sense of the rules above, and
+// write(net) for every output pin, as the connections name them (duplicates and nets
+// outside the store included).
+template <class Read, class Write>
+void for_each_connection(const SimCell& c, const CellPool& pool, Read&& read, Write&& write) {
+  using namespace word;
+  auto span = [&](int slot, auto&& f) {
+    for (NetId net : pool.view(c.span(slot))) f(net);
+  };
+  if (kCellFamily[static_cast<size_t>(c.kind)] != CellFamily::Word) {
+    const PinCounts pins = single_bit_pins()[static_cast<size_t>(c.kind)];
+    if (eval::is_single_bit_flip_flop(c.kind)) {
+      read(c.f[0]);
+    } else {
+      for (int k = 0; k < pins.inputs; ++k) read(c.f[k]);
+    }
+    for (int k = 0; k < pins.outputs; ++k) write(c.f[pins.inputs + k]);
+    return;
+  }
+  switch (c.kind) {
+    case CellKind::Dff:
+      read(c.f[kSlotClk]);
+      break;
+    case CellKind::Aldff:
+    case CellKind::Adffe:
+      read(c.f[kSlotClk]);
+      read(c.f[kSlotAsync]);
+      break;
+    case CellKind::Mux:
+      span(kSlotA, read);
+      span(kSlotB, read);
+      read(c.f[kSlotMuxS]);
+      break;
+    case CellKind::Pmux:
+    case CellKind::Bmux:
+      span(kSlotA, read);
+      span(kSlotB, read);
+      span(kSlotSelS, read);
+      break;
+    default:  // the operator record
+      span(kSlotA, read);
+      span(kSlotB, read);
+      break;
+  }
+  span(kSlotY, write);  // Q of the flip-flops
+}
+
+void sort_unique(std::vector<NetId>& nets) {
+  std::sort(nets.begin(), nets.end());
+  nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+}
+
+// Every cell of [0, num_cells) marked.
+void mark_every_cell(std::vector<uint64_t>& marks, size_t num_cells) {
+  std::fill(marks.begin(), marks.end(), ~uint64_t{0});
+  if (num_cells % 64 != 0) marks.back() = (uint64_t{1} << (num_cells % 64)) - 1;
+}
+
+TESVORI_ALWAYS_INLINE void set_mark(uint64_t* marks, uint32_t cell) { marks[cell >> 6] |= uint64_t{1} << (cell & 63); }
+
+// The single-bit flip-flops, visited only when their clock moved: straight to the rule.
+TESVORI_ALWAYS_INLINE void visit_flip_flop(SimCell& c, NetStore& s) {
+  switch (c.kind) {
+    case CellKind::GateDffP: return eval::eval_d_flip_flop<eval::Unchecked, logic::GateDffP>(c, s);
+    case CellKind::DFFHQN: return eval::eval_d_flip_flop<eval::Unchecked, logic::DFFHQN>(c, s);
+    default: return eval::eval_sdff_flip_flop<eval::Unchecked, logic::GateSdffPp0>(c, s);
+  }
+}
+
+// One cell, as the full pass evaluates it (flip-flops here are always at a clock change,
+// where the full pass too runs their rule).
+TESVORI_ALWAYS_INLINE void visit(SimCell& cell, NetStore& s, EvalContext& ctx) {
+  if (cell.checked) [[unlikely]]
+    return eval::eval_checked_cell(cell, ctx);
+  const eval::FastForm form = eval::kFastForm[static_cast<size_t>(cell.kind)];
+  switch (form.mode) {
+    case eval::FastMode::Narrow:
+      return s.write(cell.f[form.out_slot], static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1));
+    case eval::FastMode::NarrowFlipFlop: return visit_flip_flop(cell, s);
+    case eval::FastMode::Wide: return eval::eval_wide_form(cell, s, form);
+    case eval::FastMode::Word: return eval_word_cell(cell, ctx);
+    case eval::FastMode::Rule: return eval::eval_unchecked_rule(cell, ctx);
+  }
+}
+
+}  // namespace
+
+EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
+  const size_t num_nets = store.num_nets();
+  if (cells.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  EventSchedule s;
+  s.num_cells_ = cells.size();
+  const size_t words = (cells.size() + 63) / 64;
+  s.now_.assign(words, 0);
+  s.next_.assign(words, 0);
+
+  // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
+  std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0);
+  std::vector<uint8_t> pins(num_nets, 0);
+  std::vector<NetId> reads, writes;
+  size_t most_writes = 0;
+  auto collect = [&](const SimCell& c) {
+    reads.clear();
+    writes.clear();
+    size_t outputs = 0;
+    for_each_connection(
+        c, pool, [&](NetId n) { if (n < num_nets) reads.push_back(n); },
+        [&](NetId n) {
+          ++outputs;
+          if (n < num_nets) writes.push_back(n);
+        });
+    most_writes = std::max(most_writes, outputs);
+  };
+  for (uint32_t i = 0; i < cells.size(); ++i) {
+    const SimCell& c = cells[i];
+    if (c.checked) s.checked_cells_.push_back(i);
+    collect(c);
+    for (NetId n : writes) pins[n] = static_cast<uint8_t>(std::min(2, pins[n] + 1));
+    sort_unique(reads);
+    sort_unique(writes);
+    for (NetId n : reads) ++readers[n];
+    if (!is_flip_flop(c.kind))
+      for (NetId n : writes) ++drivers[n];
+  }
+
+  s.fanout_.resize(num_nets + 1);
+  uint64_t total = 0;
+  for (size_t n = 0; n < num_nets; ++n) {
+    s.fanout_[n].begin = static_cast<uint32_t>(total);
+    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
+    total += readers[n] + drivers[n];
+    if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  }
+  s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
+  s.fanout_cells_.resize(total);
+
+  // Readers first, then drivers, each list in cell order. `readers` and `drivers` become
+  // the next free places.
+  for (size_t n = 0; n < num_nets; ++n) {
+    drivers[n] = s.fanout_[n].begin + readers[n];
+    readers[n] = s.fanout_[n].begin;
+  }
+  for (uint32_t i = 0; i < cells.size(); ++i) {
+    const SimCell& c = cells[i];
+    collect(c);
+    sort_unique(reads);
+    sort_unique(writes);
+    for (NetId n : reads) s.fanout_cells_[readers[n]++] = i;
+    if (!is_flip_flop(c.kind))
+      for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
+  }
+
+  // Within a pass the log is read after every cell, so it needs room for one cell's writes.
+  if (!store.reserve_change_log(std::max(most_writes, store.change_log_capacity()))) throw std::bad_alloc();
+  s.all_marked_ = true;
+  return s;
+}
+
+void EventSchedule::mark_from(uint32_t cell) {
+  // Rule 1 within a pass: every cell after `cell` in this pass, every cell in the next.
+  mark_every_cell(next_, num_cells_);
+  const uint32_t w = cell >> 6;
+  now_[w] |= (~uint64_t{0} << (cell & 63)) << 1;
+  for (size_t k = w + 1; k < now_.size(); ++k) now_[k] = ~uint64_t{0};
+  if (num_cells_ % 64 != 0) now_.back() &= (uint64_t{1} << (num_cells_ % 64)) - 1;
+}
+
+void EventSchedule::take_outside_changes(NetStore& store) {
+  if (all_marked_ || store.change_log_overflowed()) {
+    mark_every_cell(now_, num_cells_);
+    all_marked_ = false;
+  } else {
+    uint64_t* now = now_.data();
+    for (NetId net : store.change_log()) {
+      const uint32_t end = fanout_[net + 1].begin;
+      for (uint32_t p = fanout_[net].begin; p < end; ++p) set_mark(now, fanout_cells_[p]);
+    }
+  }
+  store.clear_change_log();
+}
+
+void EventSchedule::take_cell_changes(uint32_t cell, NetStore& store) {
+  if (store.change_log_overflowed()) [[unlikely]] {
+    mark_from(cell);
+  } else {
+    uint64_t* now = now_.data();
+    uint64_t* next = next_.data();
+    const uint32_t* cells = fanout_cells_.data();
+    for (NetId net : store.change_log()) {
+      const NetFanout f = fanout_[net];
+      for (uint32_t p = f.begin; p < f.in_pass_end; ++p) {
+        const uint32_t j = cells[p];
+        set_mark(j > cell ? now : next, j);
+      }
+    }
+  }
+  store.clear_change_log();
+}
+
+void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations) {
+  NetStore& s = ctx.store;
+  s.begin_pass();
+  uint64_t* now = now_.data();
+  for (uint32_t c : checked_cells_) set_mark(now, c);
+  uint64_t visited = 0;
+  const size_t words = now_.size();
+  for (size_t w = 0; w < words; ++w) {
+    // Re-read after every cell: the cell may have marked later cells of this word.
+    for (uint64_t bits; (bits = now[w]) != 0;) {
+      now[w] = bits & (bits - 1);
+      const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+      visit(cells[i], s, ctx);
+      ++visited;
+      if (!s.change_log_empty()) take_cell_changes(i, s);
+    }
+  }
+  evaluations += visited;
+  now_.swap(next_);
+}
+
+Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks,
+                                       uint64_t& evaluations) {
+  if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
+  take_outside_changes(ctx.store);
+  try {
+    return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
+  } catch (...) {
+    // The marks of the broken pass are lost: every cell for the next settle.
+    all_marked_ = true;
+    ctx.store.clear_change_log();
+    throw;
+  }
+}
+
+}  // namespace tesvori

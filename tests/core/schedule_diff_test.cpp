@@ -1,0 +1,492 @@
+// schedule_diff_test.cpp: the event-driven schedule against the full pass, on seeded
+// random netlists and random operation sequences: after every operation both designs must
+// hold the same state (values, stuck flags, counters, edge memory), have made the same
+// passes and given the same result, error or InternalFailure text.
+//
+// The number of cases comes from TESVORI_SCHEDULE_DIFF_CASES (default 150), the first
+// seed from TESVORI_SCHEDULE_DIFF_SEED (default 1); bench/schedule_diff.sh runs many more.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cell/single_bit_cell.h"
+#include "core/internal_failure.h"
+#include "sim/design_builder.h"
+#include "sim/sim_control.h"
+#include "temp_files.h"
+
+namespace tesvori {
+namespace {
+
+using Rng = std::mt19937_64;
+
+// ---- random netlists, written as Yosys JSON ----
+
+struct Port {
+  std::string name;
+  std::vector<NetId> nets;
+};
+
+struct RandomDesign {
+  std::string json;
+  std::string torder;
+  std::vector<Port> inputs;  // clk and rst first
+  NetId max_net = 0;         // the store holds nets 0 .. max_net
+  bool bind_clock = true, bind_reset = true;
+  Bit clock_polarity = 1, reset_polarity = 1;
+};
+
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : rng_(seed) {}
+
+  RandomDesign make() {
+    RandomDesign d;
+    d.inputs = {{"clk", {2}}, {"rst", {3}}, {"in0", {4, 5, 6, 7}}, {"in1", {8}}, {"in2", {9, 10, 11}}};
+    next_ = 12;
+    for (const Port& p : d.inputs)
+      for (NetId n : p.nets) known_.push_back(n);
+    // Sometimes far fewer nets are named than the cells use: those cells are checked.
+    const bool stray = chance(0.12);
+    const int cells = 3 + static_cast<int>(rng_() % (chance(0.2) ? 80 : 30));
+    feedback_ = chance(0.3) ? 0.15 : 0.02;
+    for (int i = 0; i < cells; ++i) add_cell(i);
+    d.max_net = next_ + 3;
+    if (stray) {
+      // One or two connections name a net past every netname.
+      for (int k = 0; k < 1 + static_cast<int>(rng_() % 2) && !cells_.empty(); ++k) {
+        std::string& conn = cells_[rng_() % cells_.size()].stray_target;
+        conn = std::to_string(d.max_net + 5 + rng_() % 50);
+      }
+    }
+    d.bind_clock = !chance(0.05);
+    d.bind_reset = !chance(0.05);
+    d.clock_polarity = static_cast<Bit>(chance(0.8));
+    d.reset_polarity = static_cast<Bit>(chance(0.7));
+    d.json = json(d);
+    d.torder = torder();
+    return d;
+  }
+
+ private:
+  struct CellText {
+    std::string name, type;
+    std::vector<std::pair<std::string, uint64_t>> params;
+    std::vector<std::pair<std::string, std::vector<std::string>>> conns;  // bits as JSON values
+    std::string stray_target;  // when set, replaces the first bit of the first connection
+  };
+
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+  uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
+
+  std::string input_bit() {
+    if (chance(0.06)) return chance(0.5) ? "\"0\"" : "\"1\"";
+    // Feedback: any net, a later cell's output or one no cell drives.
+    if (chance(feedback_)) return std::to_string(2 + below(next_ + 4 - 2));
+    // Mostly recent nets, as in a netlist in topological order.
+    if (chance(0.5) && known_.size() > 8) return std::to_string(known_[known_.size() - 1 - below(8)]);
+    return std::to_string(known_[below(static_cast<uint32_t>(known_.size()))]);
+  }
+  std::vector<std::string> inputs(uint32_t width) {
+    std::vector<std::string> bits;
+    for (uint32_t i = 0; i < width; ++i) bits.push_back(input_bit());
+    return bits;
+  }
+  std::string fresh() {
+    NetId n = next_++;
+    fresh_.push_back(n);
+    return std::to_string(n);
+  }
+  // An output bit: mostly a fresh net, sometimes one already driven or an input port's.
+  std::string output_bit() {
+    double p = rng_() % 1000 / 1000.0;
+    if (p < 0.06 && !driven_.empty()) return std::to_string(driven_[below(static_cast<uint32_t>(driven_.size()))]);
+    if (p < 0.08) return std::to_string(4 + below(8));
+    return fresh();
+  }
+  std::vector<std::string> outputs(uint32_t width) {
+    std::vector<std::string> bits;
+    if (chance(0.6)) {  // a run of consecutive fresh nets, as Yosys numbers a wire
+      for (uint32_t i = 0; i < width; ++i) bits.push_back(fresh());
+    } else {
+      for (uint32_t i = 0; i < width; ++i) bits.push_back(output_bit());
+    }
+    return bits;
+  }
+  uint32_t width() {
+    static const uint32_t widths[] = {0, 1, 1, 2, 3, 4, 5, 8, 8, 13};
+    if (chance(0.04)) return 60 + below(12);  // past one machine word
+    return widths[below(std::size(widths))];
+  }
+  std::string clock_bit() { return chance(0.8) ? "2" : input_bit(); }
+
+  void finish(CellText c) {
+    for (const auto& [pin, bits] : c.conns)
+      for (const std::string& b : bits)
+        if (b[0] != '"') {
+          NetId n = static_cast<NetId>(std::stoul(b));
+          known_.push_back(n);
+        }
+    for (NetId n : fresh_) driven_.push_back(n);
+    fresh_.clear();
+    cells_.push_back(std::move(c));
+  }
+
+  void add_single_bit(CellText& c, const SingleBitKindInfo& k) {
+    c.type = k.names[0];
+    for (int i = 0; i < k.num_inputs; ++i) c.conns.push_back({k.pins[i], {input_bit()}});
+    std::string first;
+    for (int i = 0; i < k.num_outputs; ++i) {
+      std::string bit = output_bit();
+      // Both outputs of an adder on one net.
+      if (i == 1 && chance(0.2)) bit = first;
+      if (i == 0) first = bit;
+      c.conns.push_back({k.pins[k.num_inputs + i], {bit}});
+    }
+  }
+
+  void add_word(CellText& c) {
+    static const char* two[] = {"$add", "$sub", "$mul", "$eq", "$ne", "$lt", "$le", "$gt", "$ge",
+                                "$and", "$or", "$xor", "$div", "$mod", "$shl", "$shr", "$logic_and", "$logic_or"};
+    static const char* one[] = {"$neg", "$not", "$pos", "$logic_not", "$reduce_and", "$reduce_or", "$reduce_bool"};
+    uint32_t r = below(100);
+    if (r < 45) {
+      c.type = two[below(std::size(two))];
+      bool div = c.type == "$div" || c.type == "$mod";
+      uint32_t wa = width(), wb = c.type == "$shl" || c.type == "$shr" ? below(5) : width();
+      c.params = {{"A_SIGNED", below(2)}, {"B_SIGNED", below(2)}};
+      auto b = inputs(wb);
+      // Divisors are mostly odd, so that most runs go on past the division.
+      if (div && !b.empty() && chance(0.9)) b[0] = "\"1\"";
+      c.conns = {{"A", inputs(wa)}, {"B", b}, {"Y", outputs(width())}};
+    } else if (r < 65) {
+      c.type = one[below(std::size(one))];
+      c.params = {{"A_SIGNED", below(2)}};
+      uint32_t wy = width();
+      if (c.type[1] == 'l' || c.type[1] == 'r') wy = std::max<uint32_t>(wy, chance(0.95) ? 1 : 0);
+      c.conns = {{"A", inputs(width())}, {"Y", outputs(wy)}};
+    } else if (r < 80) {
+      c.type = "$mux";
+      uint32_t w = width();
+      c.conns = {{"A", inputs(chance(0.8) ? w : width())}, {"B", inputs(w)}, {"S", {input_bit()}}, {"Y", outputs(w)}};
+    } else if (r < 90) {
+      c.type = "$pmux";
+      uint32_t w = std::max<uint32_t>(1, width() % 9), s = 1 + below(3);
+      c.conns = {{"A", inputs(w)}, {"B", inputs(w * s)}, {"S", inputs(s)}, {"Y", outputs(w)}};
+    } else {
+      c.type = "$bmux";
+      uint32_t w = std::max<uint32_t>(1, width() % 9), s = below(4);
+      c.conns = {{"A", inputs(w << s)}, {"S", inputs(s)}, {"Y", outputs(w)}};
+    }
+  }
+
+  void add_word_flip_flop(CellText& c) {
+    uint32_t w = std::max<uint32_t>(1, width());
+    uint32_t r = below(3);
+    if (r == 0) {
+      c.type = "$dff";
+      c.params = {{"CLK_POLARITY", below(2)}, {"WIDTH", w}};
+      c.conns = {{"CLK", {clock_bit()}}, {"D", inputs(w)}, {"Q", outputs(w)}};
+    } else if (r == 1) {
+      c.type = "$adffe";
+      c.params = {{"ARST_VALUE", rng_() & 0xFFFFFFFF}, {"WIDTH", chance(0.8) ? w : width()},
+                  {"CLK_POLARITY", below(2)}, {"EN_POLARITY", below(2)}, {"ARST_POLARITY", below(2)}};
+      c.conns = {{"CLK", {clock_bit()}}, {"ARST", {chance(0.6) ? std::string("3") : input_bit()}},
+                 {"EN", {input_bit()}}, {"D", inputs(w)}, {"Q", outputs(w)}};
+    } else {
+      c.type = "$aldff";
+      c.params = {{"CLK_POLARITY", below(2)}, {"ALOAD_POLARITY", below(2)}, {"WIDTH", w}};
+      c.conns = {{"CLK", {clock_bit()}}, {"ALOAD", {input_bit()}}, {"AD", inputs(w)},
+                 {"D", inputs(chance(0.8) ? w : width())}, {"Q", outputs(w)}};
+    }
+  }
+
+  void add_cell(int index) {
+    CellText c;
+    c.name = "c" + std::to_string(index);
+    uint32_t r = below(100);
+    auto pick = [&](std::span<const SingleBitKindInfo> kinds, bool flip_flops) -> const SingleBitKindInfo& {
+      for (;;) {
+        const SingleBitKindInfo& k = kinds[below(static_cast<uint32_t>(kinds.size()))];
+        bool ff = k.kind == CellKind::DFFHQN || k.kind == CellKind::GateDffP || k.kind == CellKind::GateSdffPp0;
+        if (ff == flip_flops) return k;
+      }
+    };
+    if (r < 25) {
+      add_single_bit(c, pick(std_cell_kinds(), false));
+    } else if (r < 45) {
+      add_single_bit(c, pick(gate_cell_kinds(), false));
+    } else if (r < 55) {
+      const SingleBitKindInfo& k = chance(0.5) ? pick(std_cell_kinds(), true) : pick(gate_cell_kinds(), true);
+      add_single_bit(c, k);
+      c.conns[0].second = {clock_bit()};
+    } else if (r < 85) {
+      add_word(c);
+    } else {
+      add_word_flip_flop(c);
+    }
+    finish(std::move(c));
+  }
+
+  std::string json(const RandomDesign& d) {
+    std::ostringstream o;
+    o << R"({"modules":{"top":{"attributes":{"top":1},"ports":{)";
+    bool first = true;
+    auto bits = [&](const std::vector<NetId>& nets) {
+      std::ostringstream s;
+      s << "[";
+      for (size_t i = 0; i < nets.size(); ++i) s << (i ? "," : "") << nets[i];
+      s << "]";
+      return s.str();
+    };
+    for (const Port& p : d.inputs) {
+      o << (first ? "" : ",") << '"' << p.name << R"(":{"direction":"input","bits":)" << bits(p.nets) << "}";
+      first = false;
+    }
+    std::vector<NetId> out;
+    for (size_t i = 0; i < driven_.size() && out.size() < 6; i += 3) out.push_back(driven_[i]);
+    if (!out.empty()) o << R"(,"out":{"direction":"output","bits":)" << bits(out) << "}";
+    o << R"(},"cells":{)";
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const CellText& c = cells_[i];
+      o << (i ? "," : "") << '"' << c.name << R"(":{"type":")" << c.type << R"(","parameters":{)";
+      for (size_t k = 0; k < c.params.size(); ++k)
+        o << (k ? "," : "") << '"' << c.params[k].first << "\":" << c.params[k].second;
+      o << R"(},"connections":{)";
+      for (size_t k = 0; k < c.conns.size(); ++k) {
+        o << (k ? "," : "") << '"' << c.conns[k].first << "\":[";
+        for (size_t b = 0; b < c.conns[k].second.size(); ++b) {
+          std::string bit = c.conns[k].second[b];
+          if (k == 0 && b == 0 && !c.stray_target.empty()) bit = c.stray_target;
+          o << (b ? "," : "") << bit;
+        }
+        o << "]";
+      }
+      o << "}}";
+    }
+    // One netname per net up to max_net, so that the store holds exactly those.
+    o << R"(},"netnames":{)";
+    for (const Port& p : d.inputs) o << '"' << p.name << R"(":{"bits":)" << bits(p.nets) << "},";
+    if (!out.empty()) o << R"("out":{"bits":)" << bits(out) << "},";
+    for (NetId n = 12; n <= d.max_net; ++n) o << (n > 12 ? "," : "") << "\"n" << n << R"(":{"bits":[)" << n << "]}";
+    o << "}}}}";
+    return o.str();
+  }
+
+  std::string torder() {
+    std::vector<size_t> order(cells_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Driver first (the common case), shuffled, or with some cells left out.
+    uint32_t r = below(3);
+    if (r == 1) std::shuffle(order.begin(), order.end(), rng_);
+    std::string t = "module top\n";
+    for (size_t i : order)
+      if (r != 2 || !chance(0.3)) t += "cell " + cells_[i].name + "\n";
+    return t;
+  }
+
+  Rng rng_;
+  NetId next_ = 0;
+  double feedback_ = 0.02;
+  std::vector<NetId> known_, driven_, fresh_;
+  std::vector<CellText> cells_;
+};
+
+// ---- one design under each schedule, operated alike ----
+
+// What one operation gave: a status text ("ok" or the error's message) or the text of an
+// InternalFailure, and the polls between passes.
+struct Outcome {
+  std::string text;
+  uint64_t polls = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <class Op>
+Outcome run(Op&& op) {
+  Outcome o;
+  SettleHooks hooks = counting_hooks(&o.polls);
+  try {
+    o.text = op(hooks);
+  } catch (const InternalFailure& e) {
+    o.text = std::string("InternalFailure: ") + e.what();
+  }
+  return o;
+}
+
+std::string text_of(const Status<SimError>& s) { return s.ok() ? "ok" : sim_error_message(s.error()); }
+std::string text_of(const Status<CoreError>& s) { return s.ok() ? "ok" : s.error().message(); }
+
+// The first difference between the two designs' states, or empty.
+std::string state_difference(const HardwareDesign& a, const HardwareDesign& b) {
+  const NetStore& sa = a.store();
+  const NetStore& sb = b.store();
+  for (NetId n = 0; n < sa.num_nets(); ++n) {
+    if (sa.value(n) != sb.value(n) || sa.is_stuck(n) != sb.is_stuck(n) || sa.rising_count(n) != sb.rising_count(n) ||
+        sa.falling_count(n) != sb.falling_count(n)) {
+      std::ostringstream o;
+      o << "net " << n << ": event value " << int(sa.value(n)) << " stuck " << sa.is_stuck(n) << " rising "
+        << sa.rising_count(n) << " falling " << sa.falling_count(n) << "; full value " << int(sb.value(n)) << " stuck "
+        << sb.is_stuck(n) << " rising " << sb.rising_count(n) << " falling " << sb.falling_count(n);
+      return o.str();
+    }
+  }
+  for (size_t i = 0; i < a.cells().size(); ++i)
+    if (a.cells()[i].state != b.cells()[i].state)
+      return "cell " + std::to_string(i) + " (" + kCellKindName[static_cast<int>(a.cells()[i].kind)] +
+             "): edge memory " + std::to_string(a.cells()[i].state) + " against " +
+             std::to_string(b.cells()[i].state);
+  return {};
+}
+
+// Silences standard error (where every InternalFailure is also reported) for its life.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(::dup(2)) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 2);
+      ::close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+
+ private:
+  int saved_;
+};
+
+uint64_t env_number(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+struct Counts {
+  uint64_t ops = 0, failures = 0, not_settled = 0, checked_designs = 0;
+};
+
+// Builds the design of one seed under both schedules and runs the operations; fails the
+// test at the first difference, naming the seed and the operation.
+void run_case(uint64_t seed, int operations, Counts& counts) {
+  Generator gen(seed);
+  RandomDesign rd = gen.make();
+  testing::TempDir dir;
+  std::string netlist = dir.write("n.json", rd.json), torder = dir.write("t.txt", rd.torder);
+  auto build = [&](Schedule schedule) -> std::optional<HardwareDesign> {
+    auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
+    if (!built.ok()) {
+      ADD_FAILURE() << "seed " << seed << ": " << built.error().full_text();
+      return std::nullopt;
+    }
+    HardwareDesign d = std::move(built).value();
+    d.set_schedule(schedule);
+    if (rd.bind_reset) {
+      EXPECT_TRUE(apply_port_config(d, "rst", {{1, 1}, false, true, rd.reset_polarity}).ok());
+    }
+    if (rd.bind_clock) {
+      EXPECT_TRUE(apply_port_config(d, "clk", {{1, 1}, true, false, rd.clock_polarity}).ok());
+    }
+    return d;
+  };
+  std::optional<HardwareDesign> event = build(Schedule::EventDriven), full = build(Schedule::FullPass);
+  if (!event || !full) return;
+  for (const SimCell& c : event->cells())
+    if (c.checked) {
+      ++counts.checked_designs;
+      break;
+    }
+
+  Rng rng(seed * 7919 + 3);
+  auto below = [&](uint64_t n) { return rng() % n; };
+  const NetId num_nets = static_cast<NetId>(event->store().num_nets());
+  for (int op = 0; op < operations; ++op) {
+    // Every operation is drawn before it runs, so that both designs get the same one.
+    uint64_t kind = below(100), a = rng(), b = rng();
+    std::string what;
+    auto apply = [&](HardwareDesign& d) -> Outcome {
+      return run([&](const SettleHooks& hooks) -> std::string {
+        if (kind < 28) {
+          // The clock or reset now and then, else a data input.
+          const Port& p = rd.inputs[kind % 4 == 0 ? a % 2 : 2 + a % (rd.inputs.size() - 2)];
+          what = "write " + p.name + " = " + std::to_string(b % 16);
+          for (size_t i = 0; i < p.nets.size(); ++i) d.set_net(p.nets[i], static_cast<Bit>((b >> i) & 1));
+          return "ok";
+        }
+        if (kind < 33) {
+          NetId n = static_cast<NetId>(a % num_nets);
+          what = "write net " + std::to_string(n) + " = " + std::to_string(b & 1);
+          d.set_net(n, static_cast<Bit>(b & 1));
+          return "ok";
+        }
+        if (kind < 53) {
+          what = "eval";
+          return text_of(eval(d, hooks));
+        }
+        if (kind < 68) {
+          what = "eval_clocked(" + std::to_string(a % 4) + ")";
+          return text_of(run_clock_cycles(d, a % 4, hooks));
+        }
+        if (kind < 75) {
+          what = "eval_reset_clocked(" + std::to_string(a % 3) + ")";
+          return text_of(run_reset_cycles(d, a % 3, hooks));
+        }
+        if (kind < 80) {
+          what = "reset";
+          reset_state(d);
+          return "ok";
+        }
+        if (kind < 91) {
+          NetId n = static_cast<NetId>(a % (num_nets + 2));
+          uint8_t v = static_cast<uint8_t>(b % 17 == 0 ? 2 : b & 1);
+          what = "stick_signal(" + std::to_string(n) + ", " + std::to_string(v) + ")";
+          return text_of(stick_signal(d, n, v));
+        }
+        NetId n = static_cast<NetId>(a % (num_nets + 1));
+        what = "unstick_signal(" + std::to_string(n) + ")";
+        return text_of(unstick_signal(d, n));
+      });
+    };
+    Outcome oe = apply(*event), of = apply(*full);
+    ++counts.ops;
+    if (oe.text.rfind("InternalFailure", 0) == 0) ++counts.failures;
+    if (oe.text.rfind("Design did not settle", 0) == 0) ++counts.not_settled;
+    ASSERT_EQ(oe.text, of.text) << "seed " << seed << ", operation " << op << ": " << what;
+    ASSERT_EQ(oe.polls, of.polls) << "seed " << seed << ", operation " << op << ": " << what;
+    std::string diff = state_difference(*event, *full);
+    ASSERT_TRUE(diff.empty()) << "seed " << seed << ", operation " << op << ": " << what << ": " << diff;
+  }
+}
+
+TEST(ScheduleDiff, RandomNetlistsAndOperations) {
+  const uint64_t cases = env_number("TESVORI_SCHEDULE_DIFF_CASES", 150);
+  const uint64_t first = env_number("TESVORI_SCHEDULE_DIFF_SEED", 1);
+  Counts counts;
+  QuietStderr quiet;
+  for (uint64_t seed = first; seed < first + cases; ++seed) {
+    run_case(seed, 60, counts);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // The cases reach what they are meant to reach.
+  EXPECT_GT(counts.failures, 0u);
+  EXPECT_GT(counts.not_settled, 0u);
+  EXPECT_GT(counts.checked_designs, 0u);
+  std::printf("%llu cases, %llu operations, %llu InternalFailures, %llu unsettled, %llu designs with checked cells\n",
+              static_cast<unsigned long long>(cases), static_cast<unsigned long long>(counts.ops),
+              static_cast<unsigned long long>(counts.failures), static_cast<unsigned long long>(counts.not_settled),
+              static_cast<unsigned long long>(counts.checked_designs));
+}
+
+}  // namespace
+}  // namespace tesvori

@@ -28,10 +28,14 @@ done
 # must fail as MemoryError, as they do without the sanitizer.
 export LD_PRELOAD="$runtimes"
 export PYTHONMALLOC=malloc
-export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1
+# The RSS limit stands in for the address-space limits that the tests' child processes
+# cannot set under ASan (TESVORI_SANITIZED tells them).
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1:hard_rss_limit_mb=4096
+export TESVORI_SANITIZED=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A limit on the address space cannot be combined with ASan's shadow memory.
-deselect=(-m "not address_space_limit")
+# A limit on the address space cannot be combined with ASan's shadow memory, and ASan's
+# runtime does not survive a thread ended by pthread_exit at interpreter exit.
+deselect=(-m "not address_space_limit and not forced_unwind")
 
 echo "-- Python tests under ASan and UBSan"
 (cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${deselect[@]}")

@@ -17,6 +17,8 @@ def in_ci():
 @pytest.hookimpl(tryfirst=True)
 def pytest_configure(config):
     config.addinivalue_line("markers", "address_space_limit: runs under RLIMIT_AS, which ASan's shadow memory cannot share")
+    config.addinivalue_line("markers", "forced_unwind: has the interpreter end threads with pthread_exit, inside which "
+                            "ASan's own runtime fails (its check of the dying thread's stack)")
     if "s" not in config.option.reportchars and "a" not in config.option.reportchars:
         config.option.reportchars += "s"
     if config.pluginmanager.hasplugin("timeout"):

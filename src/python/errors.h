@@ -59,9 +59,10 @@ void pass_on_foreign_failure();
 void prepare_thread_for_failures() noexcept;
 
 // The handler of the forced unwind binds a reference to an object that does not exist,
-// which the null check of UBSan reports; nothing reads it.
+// which UBSan reports; nothing reads it. (The compiler does not inline a body with other
+// sanitizer settings into this, so the bodies stay checked.)
 template <class R, class Body>
-__attribute__((no_sanitize("null"))) R guarded(R failure, Body&& body) {
+__attribute__((no_sanitize("undefined"))) R guarded(R failure, Body&& body) {
   prepare_thread_for_failures();
   try {
     R result = body();

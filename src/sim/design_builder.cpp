@@ -40,12 +40,12 @@ class BlockingSection {
   BlockingSection(const BlockingSection&) = delete;
   BlockingSection& operator=(const BlockingSection&) = delete;
 
-  // Leaves the section to ask the hook, then enters it again.
+  // Leaves the section to ask the hook, and enters it again unless the read stops.
   bool interrupted() {
     if (hooks_.interrupted == nullptr) return false;
     leave();
     bool stop = hooks_.interrupted(hooks_.user);
-    enter();
+    if (!stop) enter();
     return stop;
   }
 
@@ -81,8 +81,8 @@ Result<std::string, FileError> read_whole_file(const std::string& path, const Fi
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
-      if (errno == EINTR && !section.interrupted()) continue;
-      int code = errno;
+      int code = errno;  // before a hook can change it
+      if (code == EINTR && !section.interrupted()) continue;
       ::close(fd);
       return err(code == EINTR ? interrupted_read() : os_error(code));
     }

@@ -146,7 +146,9 @@ def worker(job_path, out_path):
     import resource
 
     # a mutant that names a huge net must fail to allocate, not exhaust the machine
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+    # (under ASan, whose shadow memory needs the address space, its RSS limit does that)
+    if not os.environ.get("TESVORI_SANITIZED"):
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
     import tesvori
 
     config = json.loads(Path(job_path).read_text())

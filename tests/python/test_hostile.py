@@ -23,6 +23,7 @@ def run_child(code, timeout=120, **kwargs):
                           timeout=timeout, **kwargs)
 
 
+@pytest.mark.forced_unwind
 def test_daemon_threads_inside_calls_do_not_break_interpreter_exit():
     # At exit the interpreter ends daemon threads that wait for its lock with
     # pthread_exit, whose unwinding passes through the call they are in.

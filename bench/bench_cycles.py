@@ -4,7 +4,9 @@ full-pass reference, measured in one run, with their ratio:
   replay     cycle by cycle from Python, as the conformance tests drive a design: per
              step every input written through `ports`, eval(), every output read,
              eval_clocked(1), every output read (combinational designs: no clock step);
-  clocked    eval_clocked(N) with the inputs of the replay's last step held.
+  clocked    eval_clocked(N) with the inputs of the replay's last step held;
+  ports      microseconds per replay step spent in its port writes and reads alone
+             (the same accesses without evaluating), the cap they put on the replay.
 
 Designs: the picorv32 fixtures (gate level and ASAP7, from ../shared) and the
 conformance designs in every flavour (synthesized with Yosys first; pass --work DIR to
@@ -76,6 +78,17 @@ def worker(spec):
         elapsed = time.process_time() - t
         best, spent, runs = min(best, elapsed), spent + elapsed, runs + 1
     result = {"replay": len(steps) / best, "digest": hashlib.sha1(repr(seen).encode()).hexdigest()}
+
+    # The replay's port accesses alone: the same writes and reads without evaluating.
+    per_step = 2 if clock else 1
+    t = time.process_time()
+    for values in steps:
+        for name, value in values.items():
+            replay.write_port(d, name, ins[name], value)
+        for _ in range(per_step):
+            for n, w in outs:
+                replay.read_port(d, n, w)
+    result["ports_us"] = (time.process_time() - t) / len(steps) * 1e6
     if clock:
         best, finals, spent, runs = float("inf"), [], 0.0, 0
         while runs < spec["max_runs"] and (runs == 0 or spent < spec["budget"]):
@@ -185,6 +198,7 @@ def main():
                 for metric in ("replay", "clocked"):
                     if metric in got:
                         kept[metric] = max(kept[metric], got[metric])
+                kept["ports_us"] = min(kept["ports_us"], got["ports_us"])
                 if got["digest"] != kept["digest"]:
                     kept["digest"] = "differs between rounds"
         rows.append((spec, results))
@@ -193,7 +207,7 @@ def main():
     print(f"cycles per second, {os.cpu_count()} cpus, python {sys.version.split()[0]}; "
           f"clocked = eval_clocked({cycles:,}) with the inputs held; best runs of alternated rounds")
     head = (f"{'design':<12} {'flavour':<7} {'cells':>6} | {'replay full':>12} {'event':>10} {'ratio':>7} | "
-            f"{'clocked full':>12} {'event':>10} {'ratio':>7} | same")
+            f"{'clocked full':>12} {'event':>10} {'ratio':>7} | {'ports':>6} | same")
     print(head)
     print("-" * len(head))
     for spec, r in rows:
@@ -202,7 +216,8 @@ def main():
         print(f"{spec['name']:<12} {spec['flavour']:<7} {spec['cells'] or 0:>6} | "
               f"{fmt(full['replay']):>12} {fmt(event['replay']):>10} {ratio(full['replay'], event['replay']):>7} | "
               f"{fmt(full.get('clocked')):>12} {fmt(event.get('clocked')):>10} "
-              f"{ratio(full.get('clocked'), event.get('clocked')):>7} | {same}")
+              f"{ratio(full.get('clocked'), event.get('clocked')):>7} | "
+              f"{min(full['ports_us'], event['ports_us']):6.1f} | {same}")
     return 0 if all(r["full"]["digest"] == r["event"]["digest"] for _, r in rows) else 1
 
 

@@ -51,17 +51,19 @@ std::optional<uint64_t> fitting_pattern(PyObject* value, ElementType type) {
   return static_cast<uint64_t>(v);
 }
 
-// The bytes [low, high) that the elements of a one-dimensional or zero-dimensional
-// array occupy.
+// The addresses [low, high) of the bytes that the elements of an array occupy; as
+// integers, since the two arrays compared need not share a buffer.
 struct Extent {
-  const char* low;
-  const char* high;
+  uintptr_t low;
+  uintptr_t high;
 };
 
 Extent extent_of(const char* data, npy_intp count, npy_intp stride, npy_intp itemsize) {
-  if (count == 0) return {data, data};
-  const char* last = data + (count - 1) * stride;
-  return stride < 0 ? Extent{last, data + itemsize} : Extent{data, last + itemsize};
+  uintptr_t first = reinterpret_cast<uintptr_t>(data);
+  if (count == 0) return {first, first};
+  uintptr_t last = first + static_cast<uintptr_t>((count - 1) * stride);  // wraps for a negative stride
+  uintptr_t size = static_cast<uintptr_t>(itemsize);
+  return stride < 0 ? Extent{last, first + size} : Extent{first, last + size};
 }
 
 template <size_t Bytes>
@@ -86,7 +88,7 @@ bool copy_same_dtype(PyObject* array, const RawElements& elements, PyArrayObject
   if (count == 1) stride = 0;
   const npy_intp itemsize = PyArray_ITEMSIZE(target);
   const char* from = static_cast<const char*>(PyArray_DATA(source));
-  Extent src = extent_of(from, count == 1 ? 1 : count, stride, itemsize);
+  Extent src = extent_of(from, count, stride, itemsize);
   Extent dst = extent_of(elements.data, elements.count, elements.stride, itemsize);
   if (src.low < dst.high && dst.low < src.high) return false;
   switch (itemsize) {  // the sizes of the direct element types

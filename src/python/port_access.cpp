@@ -14,6 +14,12 @@ namespace {
 // design, so that its schedule sees them.
 const NetStore& store_of(const HardwareDesign& design) { return design.store(); }
 
+// The slot's nets were in the store when the table was made, and a store never changes
+// its size; checked once per access all the same, as the checked path would fail.
+void check_nets(const NetStore& store, const PortSlot& slot) {
+  if (!store.in_range(slot.max_net)) index_out_of_range(slot.max_net, store.num_nets());
+}
+
 // The flags an array from numpy.zeros, or a plain view of one, can carry.
 constexpr int kPlainFlags =
     NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_OWNDATA | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE;
@@ -126,12 +132,6 @@ std::optional<RawElements> direct_elements(const PortSlot& slot, PyObject* array
 bool plainly_writeable(PyObject* array) {
   int flags = PyArray_FLAGS(reinterpret_cast<PyArrayObject*>(array));
   return (flags & NPY_ARRAY_WRITEABLE) != 0 && (flags & ~kPlainFlags) == 0;
-}
-
-// The slot's nets were in the store when the table was made, and a store never changes
-// its size; checked once per access all the same, as the checked path would fail.
-void check_nets(const NetStore& store, const PortSlot& slot) {
-  if (!store.in_range(slot.max_net)) index_out_of_range(slot.max_net, store.num_nets());
 }
 
 void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {

@@ -194,11 +194,20 @@ def test_reentrant_calls_meet_the_borrow(InternalFailure, capfd):
 
 @pytest.fixture
 def interrupt_after():
-    """Raises KeyboardInterrupt in the main thread after the given delay."""
-    previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
+    """Raises KeyboardInterrupt in the main thread after the given delay, once. The timer
+    repeats, so that a signal that comes before the call is entered, or is lost on a
+    loaded machine, cannot leave the call running; later signals are ignored."""
+    raised = []
+
+    def handler(signum, frame):
+        if not raised:
+            raised.append(signum)
+            raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, handler)
 
     def arm(seconds):
-        signal.setitimer(signal.ITIMER_REAL, seconds)
+        signal.setitimer(signal.ITIMER_REAL, seconds, seconds)
 
     yield arm
     signal.setitimer(signal.ITIMER_REAL, 0)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -101,6 +102,10 @@ struct Module {
 
   bool operator==(const Module&) const = default;
 };
+
+// Growing a map of records moves them rather than copying.
+static_assert(std::is_nothrow_move_constructible_v<Cell> && std::is_nothrow_move_constructible_v<Netname> &&
+              std::is_nothrow_move_constructible_v<Module>);
 
 struct Netlist {
   std::string creator;

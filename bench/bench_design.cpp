@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(bytes->size()) / 1e6;
   // Big inputs are timed once: each round costs seconds and the machine is shared.
   const int rounds = mb > 100 ? 1 : mb > 10 ? 3 : 10;
-  double read_best = 1e300;
+  // The first round writes fresh memory (page faults); later ones reuse what the last freed.
+  double read_best = 1e300, read_first = 0;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
     auto netlist = parse_netlist(*bytes);
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     read_best = std::min(read_best, s);
+    if (i == 0) read_first = s;
   }
   std::string().swap(*bytes);
 
@@ -83,8 +85,8 @@ int main(int argc, char** argv) {
   double text_s = seconds_since(t2);
 
   std::printf("%s: %.0f cells, %zu nets, %.1f MB\n", netlist_path.c_str(), cells, design.store().num_nets(), mb);
-  std::printf("reading: %.0f MB/s; construction: %.3f s; peak memory: %.0f B per cell (%.0f MB)\n", mb / read_best,
-              build_best, peak_growth / cells, peak_growth / 1e6);
+  std::printf("reading: %.0f MB/s (first of %d rounds %.0f MB/s); construction: %.3f s; peak memory: %.0f B per cell (%.0f MB)\n",
+              mb / read_best, rounds, mb / read_first, build_best, peak_growth / cells, peak_growth / 1e6);
   std::printf("cell graph: %.3f s (%zu edges, %.0f ns per cell); netlist text: %.3f s (%.1f MB)\n", graph_s, edges,
               graph_s / cells * 1e9, text_s, static_cast<double>(text_size) / 1e6);
 

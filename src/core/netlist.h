@@ -1,9 +1,12 @@
 // netlist.h: the records of a Yosys JSON netlist, as read from and written to the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -44,7 +47,102 @@ class BitVal {
   uint8_t tag_ = kNetTag;
 };
 
-using BitList = std::vector<BitVal>;
+// A bit list. Most are one or two bits long (gate pins, single-bit nets), so up to two
+// are held in place and only longer lists take heap memory.
+class BitList {
+ public:
+  BitList() = default;
+  BitList(std::initializer_list<BitVal> bits) { assign(bits.begin(), bits.end()); }
+  BitList(const BitList& other) { assign(other.begin(), other.end()); }
+  BitList(BitList&& other) noexcept { take(other); }
+  BitList& operator=(const BitList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  BitList& operator=(BitList&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~BitList() { release(); }
+
+  template <class It>
+  void assign(It first, It last) {
+    release();
+    size_t n = static_cast<size_t>(last - first);
+    if (n > kInline) {
+      storage_.heap = new BitVal[n];
+      capacity_ = static_cast<uint32_t>(n);
+    }
+    BitVal* out = data();
+    for (size_t i = 0; i < n; ++i) out[i] = first[i];
+    size_ = static_cast<uint32_t>(n);
+  }
+
+  void push_back(BitVal bit) {
+    if (size_ == capacity()) grow();
+    data()[size_++] = bit;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const BitVal* begin() const { return data(); }
+  const BitVal* end() const { return data() + size_; }
+  const BitVal& operator[](size_t i) const { return data()[i]; }
+
+  bool operator==(const BitList& other) const {
+    if (size_ != other.size_) return false;
+    for (uint32_t i = 0; i < size_; ++i)
+      if (!(data()[i] == other.data()[i])) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kInline = 2;
+
+  bool on_heap() const { return capacity_ > kInline; }
+  uint32_t capacity() const { return on_heap() ? capacity_ : kInline; }
+  BitVal* data() { return on_heap() ? storage_.heap : storage_.bits; }
+  const BitVal* data() const { return on_heap() ? storage_.heap : storage_.bits; }
+
+  void grow() {
+    uint32_t n = capacity() * 2;
+    BitVal* bigger = new BitVal[n];
+    for (uint32_t i = 0; i < size_; ++i) bigger[i] = data()[i];
+    uint32_t size = size_;
+    release();
+    storage_.heap = bigger;
+    capacity_ = n;
+    size_ = size;
+  }
+  void release() {
+    if (on_heap()) delete[] storage_.heap;
+    capacity_ = kInline;
+    size_ = 0;
+  }
+  void take(BitList& other) {
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    if (other.on_heap()) {
+      storage_.heap = other.storage_.heap;
+    } else {
+      for (uint32_t i = 0; i < size_; ++i) storage_.bits[i] = other.storage_.bits[i];
+    }
+    other.capacity_ = kInline;
+    other.size_ = 0;
+  }
+
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;  // above kInline: the bits are on the heap
+  union Storage {
+    Storage() : heap(nullptr) {}
+    BitVal bits[kInline];
+    BitVal* heap;
+  } storage_;
+};
+
 
 // Declared order (and JSON names) Input "input", Output "output", InOut "inout".
 enum class PortDirection : uint8_t { Input, Output, InOut };
@@ -101,6 +199,10 @@ struct Module {
 
   bool operator==(const Module&) const = default;
 };
+
+// Growing a map of records moves them rather than copying.
+static_assert(std::is_nothrow_move_constructible_v<Cell> && std::is_nothrow_move_constructible_v<Netname> &&
+              std::is_nothrow_move_constructible_v<Module>);
 
 struct Netlist {
   std::string creator;

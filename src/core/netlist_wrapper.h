@@ -32,7 +32,7 @@ struct NetlistWrapper {
   // that print alike collapse to one entry.
   std::unordered_map<std::string_view, std::vector<NetId>> nets_by_name;
   // The top module's cells and netnames are re-keyed under printed names (no
-  // "$scopeinfo" cells); this copy is only for export.
+  // "$scopeinfo" cells). Export writes it; cells are built from its records.
   Netlist netlist;
   std::string top_module;
   std::vector<HierName> cell_order;

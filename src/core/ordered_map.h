@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,13 +132,43 @@ class OrderedMap {
   // Twice the slots, for the entries placed so far.
   void regrow_index() {
     std::vector<Slot> old(slots_.size() * 2, Slot{});
-    old.swap(slots_);
+    slots_.swap(old);
     for (const Slot& slot : old)
       if (slot.entry != kEmpty) place(slot);
   }
 
+  // The slots behind one pointer: most maps never index, and a netlist holds millions.
+  class Slots {
+   public:
+    Slots() = default;
+    Slots(const Slots& other) : v_(other.v_ ? std::make_unique<std::vector<Slot>>(*other.v_) : nullptr) {}
+    Slots& operator=(const Slots& other) {
+      if (this != &other) v_ = other.v_ ? std::make_unique<std::vector<Slot>>(*other.v_) : nullptr;
+      return *this;
+    }
+    Slots(Slots&&) noexcept = default;
+    Slots& operator=(Slots&&) noexcept = default;
+
+    bool empty() const { return !v_ || v_->empty(); }
+    size_t size() const { return v_ ? v_->size() : 0; }
+    Slot& operator[](size_t i) { return (*v_)[i]; }
+    const Slot& operator[](size_t i) const { return (*v_)[i]; }
+    void clear() { v_.reset(); }
+    void assign(size_t n, Slot slot) {
+      if (!v_) v_ = std::make_unique<std::vector<Slot>>();
+      v_->assign(n, slot);
+    }
+    void swap(std::vector<Slot>& other) {
+      if (!v_) v_ = std::make_unique<std::vector<Slot>>();
+      v_->swap(other);
+    }
+
+   private:
+    std::unique_ptr<std::vector<Slot>> v_;
+  };
+
   std::vector<Entry> entries_;
-  std::vector<Slot> slots_;
+  Slots slots_;
 };
 
 }  // namespace tesvori

@@ -173,3 +173,48 @@ def test_reset_of_a_design_naming_a_huge_net_keeps_the_store_small(tmp_path):
     assert (child.returncode, child.stderr) == (0, "")
     growth_mib, counts = child.stdout.split(" ", 1)
     assert int(growth_mib) < 32 and counts == "{'': 0}\n"
+
+
+@pytest.mark.address_space_limit
+def test_the_first_failure_of_a_thread_is_a_memory_error_when_memory_is_gone(tmp_path):
+    # The C++ runtime makes a thread's exception state on its first throw; when that is a
+    # std::bad_alloc with no memory left, making it ends the process. The thread enters
+    # the module once while memory is there, then takes every chunk its malloc can reach
+    # (no new mapping is allowed) and asks for a store with room for net 2**31.
+    netlist = tmp_path / "huge.json"
+    module = {"attributes": {"top": "1"}, "ports": {"a": {"direction": "input", "bits": [2]}}, "cells": {},
+              "netnames": {"a": {"bits": [2]}, "far": {"bits": [2**31]}}}
+    netlist.write_text(json.dumps({"modules": {"huge": module}}))
+    (tmp_path / "huge.torder").write_text("module huge\n")
+    code = f"""
+        import ctypes, resource, threading
+        import tesvori
+
+        malloc = ctypes.CDLL(None).malloc
+        malloc.argtypes, malloc.restype = [ctypes.c_size_t], ctypes.c_void_p
+
+        def first_failure(outcome):
+            tesvori.PortConfig()
+            args = ({str(netlist)!r}, {str(tmp_path / "huge.torder")!r}, {{}})
+            sizes = [1 << k for k in range(40, 10, -1)] + list(range(1024, 0, -8))
+            unlimited = resource.getrlimit(resource.RLIMIT_AS)
+            with open("/proc/self/statm") as f:
+                limit = (int(f.read().split()[0]) * resource.getpagesize(), unlimited[1])
+            resource.setrlimit(resource.RLIMIT_AS, limit)
+            for size in sizes:  # largest first, so that nothing is left that fits
+                while malloc(size) is not None:
+                    pass
+            try:
+                tesvori.HardwareDesign(*args)
+            except BaseException as e:
+                outcome.append(type(e))
+            resource.setrlimit(resource.RLIMIT_AS, unlimited)
+
+        outcome = []
+        thread = threading.Thread(target=first_failure, args=(outcome,))
+        thread.start()
+        thread.join()
+        print(*(e.__name__ for e in outcome))
+    """
+    child = run_child(code)
+    assert (child.returncode, child.stdout, child.stderr) == (0, "MemoryError\n", "")

@@ -9,7 +9,7 @@ source scripts/lib.sh
 
 PY=${TESVORI_PYTHON:-python3}
 # shellcheck disable=SC2046 # one package name a word
-install_debs g++ cmake ninja-build libgtest-dev clang yosys iverilog $(python_debs "$PY")
+install_debs g++ cmake ninja-build ccache libgtest-dev clang yosys iverilog $(python_debs "$PY")
 # shellcheck disable=SC2046
 install_debs $(clang_rt_deb)
 python_env "$PY" .venv test

@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
+# The core's objects come out the same in the unit-test build and in the module build of
+# every Python version: compiled once, kept in the build tree. ccache tells compilers by
+# the name they are called by, so every build names the same one.
+export CCACHE_DIR="$root/build/ccache" CMAKE_CXX_COMPILER_LAUNCHER=ccache CXX=${CXX:-g++}
+
 bash scripts/setup.sh
 source scripts/lib.sh
 export PATH="$root/.venv/bin:$PATH"
@@ -35,6 +40,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== fuzzing"
 CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DTESVORI_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/ci-fuzz -j "$jobs"
+# The targets run side by side: each is one process, and their time is fixed.
+names=() pids=() works=()
 for target in build/ci-fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -42,10 +49,18 @@ for target in build/ci-fuzz/fuzz_*; do
   [ -d "$corpus" ] || corpus=tests/fuzz/corpus/parse_netlist
   work=$(mktemp -d)
   cp -r "$corpus"/. "$work"/
-  echo "-- $name"
-  "$target" -max_total_time="${TESVORI_FUZZ_SECONDS:-45}" -print_final_stats=0 "$work" 2>&1 | tail -n 3
-  rm -rf "$work"
+  "$target" -max_total_time="${TESVORI_FUZZ_SECONDS:-45}" -print_final_stats=0 "$work" \
+    >"build/ci-fuzz/$name.log" 2>&1 &
+  names+=("$name") pids+=($!) works+=("$work")
 done
+fuzz_status=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || fuzz_status=1
+  echo "-- ${names[$i]}"
+  tail -n 3 "build/ci-fuzz/${names[$i]}.log"
+  rm -rf "${works[$i]}"
+done
+[ "$fuzz_status" -eq 0 ]
 
 echo "== Python tests"
 pythons=()

@@ -32,6 +32,7 @@ Usage: gen_cases.py [--seed N] [--count N] [--out FILE] [--check-yosys N]
 """
 
 import argparse
+import concurrent.futures
 import os
 import random
 import subprocess
@@ -383,8 +384,11 @@ def main():
     cases = [draw(rng) for _ in range(args.count)]
     simulated = [(i, c) for i, c in enumerate(cases) if not needs_hand(c) and c["type"] not in BY_YOSYS]
     evaluated = [(i, c) for i, c in enumerate(cases) if not needs_hand(c) and c["type"] in BY_YOSYS]
-    results = run_iverilog(simulated)
-    results.update(run_yosys_eval(evaluated))
+    # the two references are separate processes: run them side by side
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        by_yosys = pool.submit(run_yosys_eval, evaluated)
+        results = run_iverilog(simulated)
+        results.update(by_yosys.result())
 
     lines = []
     hand = 0

@@ -12,6 +12,9 @@ jobs=$(nproc)
 # every Python version: compiled once, kept in the build tree. ccache tells compilers by
 # the name they are called by, so every build names the same one.
 export CCACHE_DIR="$root/build/ccache" CMAKE_CXX_COMPILER_LAUNCHER=ccache CXX=${CXX:-g++}
+# The sanitized builds (core tests here, the module in test_python_sanitized.sh) share
+# their flags, assertions on, and ccache ignores the build folder they are compiled in.
+export CCACHE_NOHASHDIR=1 TESVORI_SANITIZED_FLAGS="-O1 -g"
 
 bash scripts/setup.sh
 source scripts/lib.sh
@@ -32,7 +35,8 @@ python3 tools/word_cells_diff/gen_cases.py --seed 2 --count 20000 --out build/ci
 TESVORI_WORD_CASES=build/ci/word_cases.txt build/ci/tesvori_core_tests --gtest_filter='WordCases*'
 
 echo "== core unit tests under ASan and UBSan"
-cmake -S . -B build/ci-asan -G Ninja -DTESVORI_TESTS=ON -DTESVORI_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/ci-asan -G Ninja -DTESVORI_TESTS=ON -DTESVORI_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$TESVORI_SANITIZED_FLAGS" >/dev/null
 cmake --build build/ci-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/ci-asan -j "$jobs" --output-on-failure

@@ -18,6 +18,7 @@ mapfile -t requirements < <("$venv/bin/python" scripts/requirements.py test)
 quiet_pip "$venv/bin/python" -m pip install -q "${requirements[@]}"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs quiet_pip "$venv/bin/python" -m pip install -q --no-build-isolation \
   -C build-dir=build/sanitized-{wheel_tag} -C cmake.build-type=RelWithDebInfo \
+  -C "cmake.define.CMAKE_CXX_FLAGS_RELWITHDEBINFO=${TESVORI_SANITIZED_FLAGS:--O1 -g}" \
   -C cmake.define.TESVORI_SANITIZE=ON .
 
 runtimes="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"

@@ -114,8 +114,11 @@ def test_ctrl_c_ends_a_file_that_blocks_or_never_ends(tmp_path, case):
     # The limit keeps an endless read from taking the machine's memory when Ctrl-C is
     # not seen: it then ends with MemoryError instead.
     code = f"""
-        import resource, sys
+        import resource, signal, sys
         import tesvori
+        # A shell without job control starts background jobs with SIGINT ignored, which
+        # an interpreter keeps: Ctrl-C must mean KeyboardInterrupt here whatever runs us.
+        signal.signal(signal.SIGINT, signal.default_int_handler)
         resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
         print("ready", flush=True)
         try:

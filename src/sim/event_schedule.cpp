@@ -7,6 +7,7 @@
 #include <bit>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/cell/cell_kind.h"
@@ -66,6 +67,18 @@ namespace tesvori {
 //    next pass.
 // 4. Cells that name a net outside the store (`checked`) are marked in every pass, so that
 //    their InternalFailure comes at exactly the pass and point of the full pass.
+// 5. A flip-flop whose clock net no cell drives (DFFHQN, GateDffP, GateSdffPp0 or Dff, not
+//    checked) sees its clock change only between settles, and the level stays put for the
+//    whole settle. Such flip-flops are not readers of that net; when it is logged before a
+//    settle (rule 2), each of them is decided at once, from the values that its first pass
+//    will sample (the values at the pass's start are those before it): at an edge where it
+//    would write (a single-bit one whose Q no other cell drives, Q not stuck and Next(D)
+//    differing from Q), or at any edge of the others, it is marked for the first pass and
+//    evaluated there by its rule; otherwise its evaluation would only record the level, so
+//    the schedule stores that edge memory itself once the first pass is over, or, when an
+//    exception ends that pass, for the flip-flops before the failing cell (as the full pass
+//    would have reached those alone). Visiting such a flip-flop anyway (rule 1) is
+//    harmless: it does what the full pass does and records the same level.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 
@@ -142,10 +155,11 @@ void sort_unique(std::vector<NetId>& nets) {
   nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
 }
 
-// Every cell of [0, num_cells) marked.
+// Every cell of [0, num_cells) marked (the words past them are not scanned).
 void mark_every_cell(std::vector<uint64_t>& marks, size_t num_cells) {
-  std::fill(marks.begin(), marks.end(), ~uint64_t{0});
-  if (num_cells % 64 != 0) marks.back() = (uint64_t{1} << (num_cells % 64)) - 1;
+  const size_t words = (num_cells + 63) / 64;
+  std::fill(marks.begin(), marks.begin() + static_cast<ptrdiff_t>(words), ~uint64_t{0});
+  if (num_cells % 64 != 0) marks[words - 1] = (uint64_t{1} << (num_cells % 64)) - 1;
 }
 
 TESVORI_ALWAYS_INLINE void set_mark(uint64_t* marks, uint32_t cell) { marks[cell >> 6] |= uint64_t{1} << (cell & 63); }
@@ -159,9 +173,9 @@ TESVORI_ALWAYS_INLINE void visit_flip_flop(SimCell& c, NetStore& s) {
   }
 }
 
-// One cell, as the full pass evaluates it (flip-flops here are always at a clock change,
-// where the full pass too runs their rule).
-TESVORI_ALWAYS_INLINE void visit(SimCell& cell, NetStore& s, EvalContext& ctx) {
+// One cell that is not an unchecked narrow one, as the full pass evaluates it (flip-flops
+// here are always at a clock change, where the full pass too runs their rule).
+TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) {
   if (cell.checked) [[unlikely]]
     return eval::eval_checked_cell(cell, ctx);
   const eval::FastForm form = eval::kFastForm[static_cast<size_t>(cell.kind)];
@@ -175,19 +189,48 @@ TESVORI_ALWAYS_INLINE void visit(SimCell& cell, NetStore& s, EvalContext& ctx) {
   }
 }
 
+
+
 }  // namespace
+
+EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_t index,
+                                                       const std::vector<uint8_t>& pins) {
+  ClockedFlop f;
+  f.cell = index;
+  if (c.kind == CellKind::Dff) {
+    f.active = (c.flags & kFlagClkPolarity) != 0;
+    f.form = FlopForm::Word;
+    return f;
+  }
+  // Fields: clk, d, q (DFFHQN: clk, d, qn) or c, r, d, q.
+  const bool sdff = c.kind == CellKind::GateSdffPp0;
+  f.a = c.f[1];
+  f.b = sdff ? c.f[2] : kConst0Net;
+  f.q = sdff ? c.f[3] : c.f[2];
+  for (uint32_t index_ab = 0; index_ab < 4; ++index_ab) {
+    const Bit a = index_ab & 1, b = static_cast<Bit>(index_ab >> 1);
+    const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP(a)
+                  : c.kind == CellKind::DFFHQN ? logic::DFFHQN(a)
+                                               : logic::GateSdffPp0(a, b);
+    f.next |= static_cast<uint8_t>(v << index_ab);
+  }
+  f.form = pins[f.q] == 1 ? FlopForm::Filtered : FlopForm::Edge;
+  return f;
+}
 
 EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
   const size_t num_nets = store.num_nets();
   if (cells.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   EventSchedule s;
   s.num_cells_ = cells.size();
-  const size_t words = (cells.size() + 63) / 64;
-  s.now_.assign(words, 0);
-  s.next_.assign(words, 0);
+  s.words_ = (cells.size() + 63) / 64;
+  // One word more, never scanned: the padding of the fanout lists marks a cell there.
+  s.now_.assign(s.words_ + 1, 0);
+  s.next_.assign(s.words_ + 1, 0);
+  const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
 
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
-  std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0);
+  std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0), flops(num_nets, 0);
   std::vector<uint8_t> pins(num_nets, 0);
   std::vector<NetId> reads, writes;
   size_t most_writes = 0;
@@ -214,32 +257,59 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) ++drivers[n];
   }
+  // Rule 5: the flip-flops clocked by a net that no cell drives leave its reader list.
+  auto clocked_by = [&](const SimCell& c) -> std::optional<NetId> {
+    if (c.checked || !(eval::is_single_bit_flip_flop(c.kind) || c.kind == CellKind::Dff)) return std::nullopt;
+    const NetId clk = c.kind == CellKind::Dff ? c.f[word::kSlotClk] : c.f[0];
+    if (pins[clk] != 0) return std::nullopt;
+    return clk;
+  };
+  for (const SimCell& c : cells)
+    if (auto clk = clocked_by(c)) {
+      --readers[*clk];
+      ++flops[*clk];
+    }
 
   s.fanout_.resize(num_nets + 1);
-  uint64_t total = 0;
+  s.clocked_begin_.resize(num_nets + 1);
+  // Per net: the cells that a write within the pass marks, padded to whole chunks, then
+  // the drivers that only a write from outside marks.
+  uint64_t total = 0, total_flops = 0;
   for (size_t n = 0; n < num_nets; ++n) {
+    const uint64_t in_pass = readers[n] + (pins[n] >= 2 ? drivers[n] : 0);
+    const uint64_t padded = (in_pass + kChunk - 1) / kChunk * kChunk;
     s.fanout_[n].begin = static_cast<uint32_t>(total);
-    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    total += readers[n] + drivers[n];
+    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + padded);
+    s.clocked_begin_[n] = static_cast<uint32_t>(total_flops);
+    total += padded + (pins[n] >= 2 ? 0 : drivers[n]);
+    total_flops += flops[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
   s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
-  s.fanout_cells_.resize(total);
+  s.clocked_begin_[num_nets] = static_cast<uint32_t>(total_flops);
+  s.fanout_cells_.assign(total, padding);
+  s.clocked_.resize(total_flops);
+  s.pending_.reserve(total_flops);
 
-  // Readers first, then drivers, each list in cell order. `readers` and `drivers` become
-  // the next free places.
+  // Readers first, then drivers (after the padding unless a write within the pass marks
+  // them), each list in cell order. `readers`, `drivers` and `flops` become the next free
+  // places.
   for (size_t n = 0; n < num_nets; ++n) {
-    drivers[n] = s.fanout_[n].begin + readers[n];
+    drivers[n] = pins[n] >= 2 ? s.fanout_[n].begin + readers[n] : s.fanout_[n].in_pass_end;
     readers[n] = s.fanout_[n].begin;
+    flops[n] = s.clocked_begin_[n];
   }
   for (uint32_t i = 0; i < cells.size(); ++i) {
     const SimCell& c = cells[i];
     collect(c);
     sort_unique(reads);
     sort_unique(writes);
-    for (NetId n : reads) s.fanout_cells_[readers[n]++] = i;
+    const std::optional<NetId> clk = clocked_by(c);
+    for (NetId n : reads)
+      if (!clk || n != *clk) s.fanout_cells_[readers[n]++] = i;
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
+    if (clk) s.clocked_[flops[*clk]++] = clocked_flop(c, i, pins);
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
@@ -249,76 +319,159 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
 }
 
 void EventSchedule::mark_from(uint32_t cell) {
+  mirrors_valid_ = false;
   // Rule 1 within a pass: every cell after `cell` in this pass, every cell in the next.
   mark_every_cell(next_, num_cells_);
   const uint32_t w = cell >> 6;
   now_[w] |= (~uint64_t{0} << (cell & 63)) << 1;
-  for (size_t k = w + 1; k < now_.size(); ++k) now_[k] = ~uint64_t{0};
-  if (num_cells_ % 64 != 0) now_.back() &= (uint64_t{1} << (num_cells_ % 64)) - 1;
+  for (size_t k = w + 1; k < words_; ++k) now_[k] = ~uint64_t{0};
+  if (num_cells_ % 64 != 0) now_[words_ - 1] &= (uint64_t{1} << (num_cells_ % 64)) - 1;
 }
 
-void EventSchedule::take_outside_changes(NetStore& store) {
+void EventSchedule::take_outside_changes(std::span<SimCell> cells, NetStore& store) {
   if (all_marked_ || store.change_log_overflowed()) {
     mark_every_cell(now_, num_cells_);
     all_marked_ = false;
+    mirrors_valid_ = false;
   } else {
     uint64_t* now = now_.data();
     for (NetId net : store.change_log()) {
-      const uint32_t end = fanout_[net + 1].begin;
-      for (uint32_t p = fanout_[net].begin; p < end; ++p) set_mark(now, fanout_cells_[p]);
+      const NetFanout& f = fanout_[net];
+      const NetFanout& after = fanout_[net + 1];
+      for (uint32_t p = f.begin; p < after.begin; ++p) set_mark(now, fanout_cells_[p]);
+      if (clocked_begin_[net] != clocked_begin_[net + 1]) take_clock_change(cells, store, net);
     }
   }
   store.clear_change_log();
 }
 
+// Rule 5, for the flip-flops that `net` clocks alone. Every one of them ends the first
+// pass with the level recorded: by its visit, or by the schedule.
+void EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, NetId net) {
+  if (!mirrors_valid_) {
+    for (ClockedFlop& f : clocked_) f.state = cells[f.cell].state;
+    mirrors_valid_ = true;
+  }
+  const Bit level = store.value(net);
+  const uint8_t* values = store.state_data();
+  uint64_t* now = now_.data();
+  const uint32_t end = clocked_begin_[net + 1];
+  for (uint32_t p = clocked_begin_[net]; p < end; ++p) {
+    ClockedFlop& f = clocked_[p];
+    const uint8_t state = f.state;
+    f.state = static_cast<uint8_t>((state & ~kStatePrevClk) | level);
+    // GateDffP and GateSdffPp0 remember "active", DFFHQN and Dff the level; with the
+    // single-bit kinds active at 1 the two agree.
+    if (level == f.active && (state & kStatePrevClk) != level) {
+      if (f.form != FlopForm::Filtered) {
+        set_mark(now, f.cell);
+        continue;
+      }
+      const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
+      if ((values[f.q] ^ v) == 1) {  // Q not stuck and about to change: the write rule's test
+        set_mark(now, f.cell);
+        continue;
+      }
+    }
+    pending_.push_back({f.cell, f.state});
+  }
+}
+
+void EventSchedule::store_pending_memory(std::span<SimCell> cells, uint32_t before) {
+  for (const PendingMemory& m : pending_)
+    if (m.cell < before) cells[m.cell].state = m.state;
+  pending_.clear();
+}
+
+// Rule 3 for a write of `cell` to `net`, which changed it when `counted` is 1 (and marks
+// nothing when it is 0, at the same cost).
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net, uint64_t counted) {
+  // Indexed by "stands after `cell`", so that the choice takes no branch.
+  uint64_t* const marks[2] = {next_.data(), now_.data()};
+  const uint32_t* cells = fanout_cells_.data();
+  const NetFanout f = fanout_[net];
+  // Whole chunks, so that the loop runs once for most nets.
+  for (uint32_t p = f.begin; p < f.in_pass_end; p += kChunk) {
+    for (uint32_t k = 0; k < kChunk; ++k) {
+      const uint32_t j = cells[p + k];
+      marks[j > cell][j >> 6] |= counted << (j & 63);
+    }
+  }
+}
+
+// Rule 3 for the writes of `cell`, which has just been visited.
 void EventSchedule::take_cell_changes(uint32_t cell, NetStore& store) {
   if (store.change_log_overflowed()) [[unlikely]] {
     mark_from(cell);
   } else {
-    uint64_t* now = now_.data();
-    uint64_t* next = next_.data();
-    const uint32_t* cells = fanout_cells_.data();
-    for (NetId net : store.change_log()) {
-      const NetFanout f = fanout_[net];
-      for (uint32_t p = f.begin; p < f.in_pass_end; ++p) {
-        const uint32_t j = cells[p];
-        set_mark(j > cell ? now : next, j);
-      }
-    }
+    for (NetId net : store.change_log()) take_net_change(cell, net, 1);
   }
   store.clear_change_log();
 }
 
-void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations) {
+// The marked cells of this pass, in array order. With kTrack, `at` follows the cell
+// being visited, for the exception path of rule 5.
+template <bool kTrack>
+uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
-  s.begin_pass();
   uint64_t* now = now_.data();
-  for (uint32_t c : checked_cells_) set_mark(now, c);
   uint64_t visited = 0;
-  const size_t words = now_.size();
+  const size_t words = words_;
   for (size_t w = 0; w < words; ++w) {
     // Re-read after every cell: the cell may have marked later cells of this word.
     for (uint64_t bits; (bits = now[w]) != 0;) {
       now[w] = bits & (bits - 1);
       const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
-      visit(cells[i], s, ctx);
+      if constexpr (kTrack) at = i;
       ++visited;
-      if (!s.change_log_empty()) take_cell_changes(i, s);
+      SimCell& cell = cells[i];
+      // The commonest cell, a narrow single-bit one with its nets in the store, inline: its
+      // one write is the only entry the log can get.
+      const eval::FastForm form = eval::kFastForm[static_cast<size_t>(cell.kind)];
+      if ((static_cast<uint8_t>(form.mode) | cell.checked) == 0) [[likely]] {
+        // No branch on whether the output changed: the data decides it, at random.
+        const NetId out = cell.f[form.out_slot];
+        if (s.write_counted(out, static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1))) {
+          take_net_change(i, out, 1);
+          s.clear_change_log();
+        }
+      } else {
+        visit_other(cell, s, ctx);
+        if (!s.change_log_empty()) take_cell_changes(i, s);
+      }
     }
   }
-  evaluations += visited;
+  return visited;
+}
+
+void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations) {
+  ctx.store.begin_pass();
+  uint64_t* now = now_.data();
+  for (uint32_t c : checked_cells_) set_mark(now, c);
+  uint32_t at = 0;
+  if (pending_.empty()) {
+    evaluations += visit_marked<false>(cells, ctx, at);
+  } else {
+    try {
+      evaluations += visit_marked<true>(cells, ctx, at);
+    } catch (...) {
+      store_pending_memory(cells, at);
+      throw;
+    }
+    store_pending_memory(cells, static_cast<uint32_t>(num_cells_));
+  }
   now_.swap(next_);
 }
 
 Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks,
                                        uint64_t& evaluations) {
   if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
-  take_outside_changes(ctx.store);
+  take_outside_changes(cells, ctx.store);
   try {
     return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
   } catch (...) {
     // The marks of the broken pass are lost: every cell for the next settle.
-    all_marked_ = true;
+    mark_all();
     ctx.store.clear_change_log();
     throw;
   }

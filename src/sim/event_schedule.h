@@ -38,28 +38,68 @@ class EventSchedule {
 
   // Every cell visited in the next pass: for changes that the change log cannot tell
   // (edge memory reset, a switch of schedule).
-  void mark_all() { all_marked_ = true; }
+  void mark_all() {
+    all_marked_ = true;
+    mirrors_valid_ = false;
+  }
 
  private:
   // The cells to mark when a net changes: fanout_cells_[begin, in_pass_end) after a write
-  // by a cell of the pass, [begin, next net's begin) after a write from outside.
+  // by a cell of the pass, [begin, next net's begin) after a write from outside. The first
+  // part is padded to whole chunks with a cell past the array, whose mark nothing reads.
+  static constexpr uint32_t kChunk = 2;
   struct NetFanout {
     uint32_t begin = 0;
     uint32_t in_pass_end = 0;
   };
 
-  void take_outside_changes(NetStore& store);
+  // A flip-flop whose clock no cell drives, so that its clock changes only between
+  // settles (see the rules in event_schedule.cpp).
+  enum class FlopForm : uint8_t {
+    Filtered,  // single-bit, Q driven by it alone: visited at an edge only when Q changes
+    Edge,      // single-bit, Q driven by others too: visited at every edge
+    Word,      // Dff: visited at every edge
+  };
+  struct ClockedFlop {
+    uint32_t cell = 0;
+    NetId a = 0, b = 0, q = 0;  // Filtered: the sampled inputs (b net 0 when unused), Q
+    uint8_t next = 0;           // Filtered: Q after an edge, bit a + 2b
+    Bit active = 1;             // the clock's active level
+    FlopForm form = FlopForm::Word;
+    uint8_t state = 0;          // a copy of the cell's edge memory, while mirrors_valid_
+  };
+  // An edge memory to store at the end of the first pass.
+  struct PendingMemory {
+    uint32_t cell;
+    uint8_t state;
+  };
+
+  static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const std::vector<uint8_t>& pins);
+  void take_outside_changes(std::span<SimCell> cells, NetStore& store);
+  void take_clock_change(std::span<SimCell> cells, const NetStore& store, NetId net);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
+  template <bool kTrack>
+  uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
+  void store_pending_memory(std::span<SimCell> cells, uint32_t before);
+  void take_net_change(uint32_t cell, NetId net, uint64_t counted);
   void take_cell_changes(uint32_t cell, NetStore& store);
   void mark_from(uint32_t cell);
 
   std::vector<NetFanout> fanout_;  // one per net, and one past the last
   std::vector<uint32_t> fanout_cells_;
+  // The flip-flops that net n clocks alone: clocked_[clocked_begin_[n], clocked_begin_[n + 1]).
+  std::vector<uint32_t> clocked_begin_;
+  std::vector<ClockedFlop> clocked_;
+  std::vector<PendingMemory> pending_;
   std::vector<uint32_t> checked_cells_;
   std::vector<uint64_t> now_;   // the marks of the pass under way (and of the next settle's first pass)
   std::vector<uint64_t> next_;  // the marks of the pass after it
   size_t num_cells_ = 0;
+  size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;
+  // The clocked_ records hold the edge memory of their cells: true from the first settle
+  // that uses rule 5 until any visit that rule 5 does not foresee (rule 1, an exception).
+  bool mirrors_valid_ = false;
 };
 
 }  // namespace tesvori

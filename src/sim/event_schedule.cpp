@@ -272,30 +272,27 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
 
   s.fanout_.resize(num_nets + 1);
   s.clocked_begin_.resize(num_nets + 1);
-  // Per net: the cells that a write within the pass marks, padded to whole chunks, then
-  // the drivers that only a write from outside marks.
+  // Per net, the cells to mark after a write from outside: readers, then drivers. Those
+  // that a write within the pass marks are the first of them: the readers, and the
+  // drivers too where the net has several driver pins.
   uint64_t total = 0, total_flops = 0;
   for (size_t n = 0; n < num_nets; ++n) {
-    const uint64_t in_pass = readers[n] + (pins[n] >= 2 ? drivers[n] : 0);
-    const uint64_t padded = (in_pass + kChunk - 1) / kChunk * kChunk;
     s.fanout_[n].begin = static_cast<uint32_t>(total);
-    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + padded);
+    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
     s.clocked_begin_[n] = static_cast<uint32_t>(total_flops);
-    total += padded + (pins[n] >= 2 ? 0 : drivers[n]);
+    total += readers[n] + drivers[n];
     total_flops += flops[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
   s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
   s.clocked_begin_[num_nets] = static_cast<uint32_t>(total_flops);
-  s.fanout_cells_.assign(total, padding);
+  s.fanout_cells_.resize(total);
   s.clocked_.resize(total_flops);
   s.pending_.reserve(total_flops);
 
-  // Readers first, then drivers (after the padding unless a write within the pass marks
-  // them), each list in cell order. `readers`, `drivers` and `flops` become the next free
-  // places.
+  // Each list in cell order. `readers`, `drivers` and `flops` become the next free places.
   for (size_t n = 0; n < num_nets; ++n) {
-    drivers[n] = pins[n] >= 2 ? s.fanout_[n].begin + readers[n] : s.fanout_[n].in_pass_end;
+    drivers[n] = s.fanout_[n].begin + readers[n];
     readers[n] = s.fanout_[n].begin;
     flops[n] = s.clocked_begin_[n];
   }
@@ -310,6 +307,35 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
     if (clk) s.clocked_[flops[*clk]++] = clocked_flop(c, i, pins);
+  }
+
+  // The marks of a write within the pass, in the form the pass reads: the first two cells
+  // inline (most nets have no more), the others in pairs; the padding is a cell past the
+  // array, whose mark nothing reads.
+  s.in_pass_.resize(num_nets);
+  for (size_t n = 0; n < num_nets; ++n) {
+    const uint32_t* list = s.fanout_cells_.data() + s.fanout_[n].begin;
+    const uint32_t count = s.fanout_[n].in_pass_end - s.fanout_[n].begin;
+    InPassFanout& f = s.in_pass_[n];
+    f.first[0] = count > 0 ? list[0] : padding;
+    f.first[1] = count > 1 ? list[1] : padding;
+    f.more_begin = f.more_end = static_cast<uint32_t>(s.more_cells_.size());
+    for (uint32_t k = 2; k < count; ++k) s.more_cells_.push_back(list[k]);
+    if (count > 2 && count % 2 != 0) s.more_cells_.push_back(padding);
+    f.more_end = static_cast<uint32_t>(s.more_cells_.size());
+    if (s.more_cells_.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  }
+
+  s.visit_.resize(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const SimCell& c = cells[i];
+    const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
+    if (form.mode != eval::FastMode::Narrow || c.checked) continue;
+    VisitRecord& r = s.visit_[i];
+    for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
+    r.out = c.f[form.out_slot];
+    r.truth = form.truth;
+    r.narrow = 1;
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
@@ -388,14 +414,14 @@ void EventSchedule::store_pending_memory(std::span<SimCell> cells, uint32_t befo
 TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net, uint64_t counted) {
   // Indexed by "stands after `cell`", so that the choice takes no branch.
   uint64_t* const marks[2] = {next_.data(), now_.data()};
-  const uint32_t* cells = fanout_cells_.data();
-  const NetFanout f = fanout_[net];
-  // Whole chunks, so that the loop runs once for most nets.
-  for (uint32_t p = f.begin; p < f.in_pass_end; p += kChunk) {
-    for (uint32_t k = 0; k < kChunk; ++k) {
-      const uint32_t j = cells[p + k];
-      marks[j > cell][j >> 6] |= counted << (j & 63);
-    }
+  auto mark = [&](uint32_t j) { marks[j > cell][j >> 6] |= counted << (j & 63); };
+  const InPassFanout& f = in_pass_[net];
+  mark(f.first[0]);
+  mark(f.first[1]);
+  const uint32_t* more = more_cells_.data();
+  for (uint32_t p = f.more_begin; p < f.more_end; p += 2) {
+    mark(more[p]);
+    mark(more[p + 1]);
   }
 }
 

@@ -45,12 +45,16 @@ class EventSchedule {
 
  private:
   // The cells to mark when a net changes: fanout_cells_[begin, in_pass_end) after a write
-  // by a cell of the pass, [begin, next net's begin) after a write from outside. The first
-  // part is padded to whole chunks with a cell past the array, whose mark nothing reads.
-  static constexpr uint32_t kChunk = 2;
+  // by a cell of the pass, [begin, next net's begin) after a write from outside.
   struct NetFanout {
     uint32_t begin = 0;
     uint32_t in_pass_end = 0;
+  };
+  // fanout_cells_[begin, in_pass_end) again, as the pass reads it: one cache line holds
+  // this record of four nets.
+  struct InPassFanout {
+    uint32_t first[2];                  // the first two, or a cell past the array
+    uint32_t more_begin, more_end;      // the others: more_cells_, in pairs
   };
 
   // A flip-flop whose clock no cell drives, so that its clock changes only between
@@ -67,6 +71,15 @@ class EventSchedule {
     Bit active = 1;             // the clock's active level
     FlopForm form = FlopForm::Word;
     uint8_t state = 0;          // a copy of the cell's edge memory, while mirrors_valid_
+  };
+  // A narrow single-bit cell (one output, at most four inputs, nets in the store) as the
+  // pass visits it: half a cache line, so that a visit touches one line and nothing of
+  // the SimCell. Other cells have `narrow` 0 and are visited through their SimCell.
+  struct alignas(32) VisitRecord {
+    NetId in[4] = {};
+    NetId out = 0;
+    uint16_t truth = 0;  // bit i: the output for the inputs of index i
+    uint8_t narrow = 0;
   };
   // An edge memory to store at the end of the first pass.
   struct PendingMemory {
@@ -87,6 +100,9 @@ class EventSchedule {
 
   std::vector<NetFanout> fanout_;  // one per net, and one past the last
   std::vector<uint32_t> fanout_cells_;
+  std::vector<VisitRecord> visit_;
+  std::vector<InPassFanout> in_pass_;
+  std::vector<uint32_t> more_cells_;
   // The flip-flops that net n clocks alone: clocked_[clocked_begin_[n], clocked_begin_[n + 1]).
   std::vector<uint32_t> clocked_begin_;
   std::vector<ClockedFlop> clocked_;

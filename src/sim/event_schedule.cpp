@@ -450,19 +450,17 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
       if constexpr (kTrack) at = i;
       ++visited;
-      SimCell& cell = cells[i];
-      // The commonest cell, a narrow single-bit one with its nets in the store, inline: its
-      // one write is the only entry the log can get.
-      const eval::FastForm form = eval::kFastForm[static_cast<size_t>(cell.kind)];
-      if ((static_cast<uint8_t>(form.mode) | cell.checked) == 0) [[likely]] {
-        // No branch on whether the output changed: the data decides it, at random.
-        const NetId out = cell.f[form.out_slot];
-        if (s.write_counted(out, static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1))) {
-          take_net_change(i, out, 1);
+      // The commonest cell, a narrow single-bit one, inline: its one write is the only
+      // entry the log can get.
+      const VisitRecord& r = visit_[i];
+      if (r.narrow) [[likely]] {
+        const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
+        if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
+          take_net_change(i, r.out, 1);
           s.clear_change_log();
         }
       } else {
-        visit_other(cell, s, ctx);
+        visit_other(cells[i], s, ctx);
         if (!s.change_log_empty()) take_cell_changes(i, s);
       }
     }

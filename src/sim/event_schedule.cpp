@@ -74,11 +74,16 @@ namespace tesvori {
 //    will sample (the values at the pass's start are those before it): at an edge where it
 //    would write (a single-bit one whose Q no other cell drives, Q not stuck and Next(D)
 //    differing from Q), or at any edge of the others, it is marked for the first pass and
-//    evaluated there by its rule; otherwise its evaluation would only record the level, so
-//    the schedule stores that edge memory itself once the first pass is over, or, when an
-//    exception ends that pass, for the flip-flops before the failing cell (as the full pass
-//    would have reached those alone). Visiting such a flip-flop anyway (rule 1) is
-//    harmless: it does what the full pass does and records the same level.
+//    evaluated there by its rule; otherwise its evaluation would only record the level.
+//    That is the same for all of them: after the first pass every flip-flop of the net has
+//    the net's level as its edge memory. The schedule keeps that one level for the group
+//    instead of storing it into each cell ("lazy"), so a clock edge at which no flip-flop
+//    of the group can act costs nothing per flip-flop, and it stores the level into the
+//    cells only when something reads them there: a visit that rule 5 does not foresee
+//    (rule 1), an exception in the first pass (which leaves the flip-flops after the
+//    failing cell with their old memory, as in the full pass), or a look from outside
+//    (materialize). Visiting such a flip-flop anyway is harmless: it does what the full
+//    pass does and records the same level.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 
@@ -271,7 +276,8 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     }
 
   s.fanout_.resize(num_nets + 1);
-  s.clocked_begin_.resize(num_nets + 1);
+  s.group_of_net_.assign(num_nets, 0);
+  std::vector<uint32_t> clocked_begin(num_nets + 1, 0);
   // Per net, the cells to mark after a write from outside: readers, then drivers. Those
   // that a write within the pass marks are the first of them: the readers, and the
   // drivers too where the net has several driver pins.
@@ -279,22 +285,21 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   for (size_t n = 0; n < num_nets; ++n) {
     s.fanout_[n].begin = static_cast<uint32_t>(total);
     s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    s.clocked_begin_[n] = static_cast<uint32_t>(total_flops);
+    clocked_begin[n] = static_cast<uint32_t>(total_flops);
     total += readers[n] + drivers[n];
     total_flops += flops[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
   s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
-  s.clocked_begin_[num_nets] = static_cast<uint32_t>(total_flops);
+  clocked_begin[num_nets] = static_cast<uint32_t>(total_flops);
   s.fanout_cells_.resize(total);
   s.clocked_.resize(total_flops);
-  s.pending_.reserve(total_flops);
 
   // Each list in cell order. `readers`, `drivers` and `flops` become the next free places.
   for (size_t n = 0; n < num_nets; ++n) {
     drivers[n] = s.fanout_[n].begin + readers[n];
     readers[n] = s.fanout_[n].begin;
-    flops[n] = s.clocked_begin_[n];
+    flops[n] = clocked_begin[n];
   }
   for (uint32_t i = 0; i < cells.size(); ++i) {
     const SimCell& c = cells[i];
@@ -308,6 +313,18 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
     if (clk) s.clocked_[flops[*clk]++] = clocked_flop(c, i, pins);
   }
+
+  for (size_t n = 0; n < num_nets; ++n) {
+    if (clocked_begin[n] == clocked_begin[n + 1]) continue;
+    ClockGroup g;
+    g.net = static_cast<NetId>(n);
+    g.begin = clocked_begin[n];
+    g.end = clocked_begin[n + 1];
+    for (uint32_t p = g.begin; p < g.end; ++p) g.any_active[s.clocked_[p].active] = true;
+    s.groups_.push_back(g);
+    s.group_of_net_[n] = static_cast<uint32_t>(s.groups_.size());
+  }
+  s.taken_.reserve(s.groups_.size());
 
   // The marks of a write within the pass, in the form the pass reads: the first two cells
   // inline (most nets have no more), the others in pairs; the padding is a cell past the
@@ -344,8 +361,9 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   return s;
 }
 
-void EventSchedule::mark_from(uint32_t cell) {
-  mirrors_valid_ = false;
+void EventSchedule::mark_from(std::span<SimCell> cells, uint32_t cell) {
+  // The flip-flops of rule 5 are visited too: their cells must hold their memory.
+  materialize(cells);
   // Rule 1 within a pass: every cell after `cell` in this pass, every cell in the next.
   mark_every_cell(next_, num_cells_);
   const uint32_t w = cell >> 6;
@@ -354,59 +372,107 @@ void EventSchedule::mark_from(uint32_t cell) {
   if (num_cells_ % 64 != 0) now_[words_ - 1] &= (uint64_t{1} << (num_cells_ % 64)) - 1;
 }
 
+void EventSchedule::materialize(std::span<SimCell> cells) {
+  for (ClockGroup& g : groups_) {
+    if (!g.lazy) continue;
+    for (uint32_t p = g.begin; p < g.end; ++p) {
+      uint8_t& state = cells[clocked_[p].cell].state;
+      state = static_cast<uint8_t>((state & ~kStatePrevClk) | g.level);
+    }
+    g.lazy = false;
+  }
+}
+
 void EventSchedule::take_outside_changes(std::span<SimCell> cells, NetStore& store) {
   if (all_marked_ || store.change_log_overflowed()) {
+    materialize(cells);
     mark_every_cell(now_, num_cells_);
     all_marked_ = false;
-    mirrors_valid_ = false;
+    commit_all_ = true;
   } else {
     uint64_t* now = now_.data();
     for (NetId net : store.change_log()) {
       const NetFanout& f = fanout_[net];
       const NetFanout& after = fanout_[net + 1];
       for (uint32_t p = f.begin; p < after.begin; ++p) set_mark(now, fanout_cells_[p]);
-      if (clocked_begin_[net] != clocked_begin_[net + 1]) take_clock_change(cells, store, net);
+      if (const uint32_t g = group_of_net_[net]) take_clock_change(cells, store, groups_[g - 1], g - 1);
     }
   }
   store.clear_change_log();
 }
 
-// Rule 5, for the flip-flops that `net` clocks alone. Every one of them ends the first
-// pass with the level recorded: by its visit, or by the schedule.
-void EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, NetId net) {
-  if (!mirrors_valid_) {
-    for (ClockedFlop& f : clocked_) f.state = cells[f.cell].state;
-    mirrors_valid_ = true;
-  }
-  const Bit level = store.value(net);
+// Rule 5, for a group whose clock was logged. Every one of its flip-flops ends the first
+// pass with the clock's level recorded: by its visit, or by end_first_pass.
+void EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, ClockGroup& g,
+                                      uint32_t index) {
+  if (g.taken) return;  // logged twice: decided once, by the level it has now
+  g.taken = true;
+  g.was_lazy = g.lazy;
+  g.old_level = g.level;
+  taken_.push_back(index);
+  const Bit level = store.value(g.net);
+  // With the group's memory known to be one level, no flip-flop sees an edge unless the
+  // level moves to one at which some of them are active.
+  if (g.lazy && (g.level == level || !g.any_active[level])) return;
   const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
-  const uint32_t end = clocked_begin_[net + 1];
-  for (uint32_t p = clocked_begin_[net]; p < end; ++p) {
-    ClockedFlop& f = clocked_[p];
-    const uint8_t state = f.state;
-    f.state = static_cast<uint8_t>((state & ~kStatePrevClk) | level);
+  for (uint32_t p = g.begin; p < g.end; ++p) {
+    const ClockedFlop& f = clocked_[p];
+    uint8_t& state = cells[f.cell].state;
+    const Bit prev = g.lazy ? g.level : static_cast<Bit>(state & kStatePrevClk);
     // GateDffP and GateSdffPp0 remember "active", DFFHQN and Dff the level; with the
     // single-bit kinds active at 1 the two agree.
-    if (level == f.active && (state & kStatePrevClk) != level) {
-      if (f.form != FlopForm::Filtered) {
-        set_mark(now, f.cell);
-        continue;
-      }
+    if (level != f.active || prev == level) continue;
+    if (f.form == FlopForm::Filtered) {
       const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
-      if ((values[f.q] ^ v) == 1) {  // Q not stuck and about to change: the write rule's test
-        set_mark(now, f.cell);
-        continue;
-      }
+      if ((values[f.q] ^ v) != 1) continue;  // Q stuck or already there: the write rule's test
     }
-    pending_.push_back({f.cell, f.state});
+    // Visited in the first pass, from the memory it has now.
+    if (g.lazy) state = static_cast<uint8_t>((state & ~kStatePrevClk) | prev);
+    set_mark(now, f.cell);
   }
 }
 
-void EventSchedule::store_pending_memory(std::span<SimCell> cells, uint32_t before) {
-  for (const PendingMemory& m : pending_)
-    if (m.cell < before) cells[m.cell].state = m.state;
-  pending_.clear();
+// After a first pass that completed: every flip-flop of a taken group has its clock's
+// level, and after a pass that visited every cell, every group.
+void EventSchedule::end_first_pass(const NetStore& store) {
+  for (uint32_t index : taken_) {
+    ClockGroup& g = groups_[index];
+    g.lazy = true;
+    g.level = store.value(g.net);
+    g.taken = false;
+  }
+  taken_.clear();
+  if (commit_all_) {
+    for (ClockGroup& g : groups_) {
+      g.lazy = true;
+      g.level = store.value(g.net);
+    }
+    commit_all_ = false;
+  }
+}
+
+// An exception left the first pass at cell `at`: the full pass had evaluated the cells
+// before it, so the flip-flops before it have the new level and those after it their old
+// memory. The cells say so from here on.
+void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at) {
+  for (uint32_t index : taken_) {
+    ClockGroup& g = groups_[index];
+    const Bit level = store.value(g.net);
+    for (uint32_t p = g.begin; p < g.end; ++p) {
+      const uint32_t cell = clocked_[p].cell;
+      uint8_t& state = cells[cell].state;
+      if (cell < at)
+        state = static_cast<uint8_t>((state & ~kStatePrevClk) | level);
+      else if (g.was_lazy)
+        state = static_cast<uint8_t>((state & ~kStatePrevClk) | g.old_level);
+    }
+    g.lazy = false;
+    g.taken = false;
+  }
+  taken_.clear();
+  // A pass over every cell left every cell holding its own memory.
+  commit_all_ = false;
 }
 
 // Rule 3 for a write of `cell` to `net`, which changed it when `counted` is 1 (and marks
@@ -426,9 +492,9 @@ TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId n
 }
 
 // Rule 3 for the writes of `cell`, which has just been visited.
-void EventSchedule::take_cell_changes(uint32_t cell, NetStore& store) {
+void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store) {
   if (store.change_log_overflowed()) [[unlikely]] {
-    mark_from(cell);
+    mark_from(cells, cell);
   } else {
     for (NetId net : store.change_log()) take_net_change(cell, net, 1);
   }
@@ -461,7 +527,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
         }
       } else {
         visit_other(cells[i], s, ctx);
-        if (!s.change_log_empty()) take_cell_changes(i, s);
+        if (!s.change_log_empty()) take_cell_changes(cells, i, s);
       }
     }
   }
@@ -473,16 +539,16 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
   uint64_t* now = now_.data();
   for (uint32_t c : checked_cells_) set_mark(now, c);
   uint32_t at = 0;
-  if (pending_.empty()) {
+  if (taken_.empty() && !commit_all_) {
     evaluations += visit_marked<false>(cells, ctx, at);
   } else {
     try {
       evaluations += visit_marked<true>(cells, ctx, at);
     } catch (...) {
-      store_pending_memory(cells, at);
+      first_pass_failed(cells, ctx.store, at);
       throw;
     }
-    store_pending_memory(cells, static_cast<uint32_t>(num_cells_));
+    end_first_pass(ctx.store);
   }
   now_.swap(next_);
 }
@@ -495,7 +561,7 @@ Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ct
     return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
   } catch (...) {
     // The marks of the broken pass are lost: every cell for the next settle.
-    mark_all();
+    mark_all(cells);
     ctx.store.clear_change_log();
     throw;
   }

@@ -37,11 +37,17 @@ class EventSchedule {
                           uint64_t& evaluations);
 
   // Every cell visited in the next pass: for changes that the change log cannot tell
-  // (edge memory reset, a switch of schedule).
-  void mark_all() {
+  // (edge memory reset, a switch of schedule). Stores the edge memory it holds for the
+  // cells, as materialize() does.
+  void mark_all(std::span<SimCell> cells) {
+    materialize(cells);
     all_marked_ = true;
-    mirrors_valid_ = false;
   }
+
+  // Stores into the cells the edge memory that the schedule holds for some flip-flops
+  // (rule 5 in event_schedule.cpp), so that the cells say it themselves. Changes nothing
+  // else; call it before anything reads the cells' edge memory from outside the schedule.
+  void materialize(std::span<SimCell> cells);
 
  private:
   // The cells to mark when a net changes: fanout_cells_[begin, in_pass_end) after a write
@@ -70,7 +76,21 @@ class EventSchedule {
     uint8_t next = 0;           // Filtered: Q after an edge, bit a + 2b
     Bit active = 1;             // the clock's active level
     FlopForm form = FlopForm::Word;
-    uint8_t state = 0;          // a copy of the cell's edge memory, while mirrors_valid_
+  };
+  // The flip-flops that one net no cell drives clocks alone.
+  struct ClockGroup {
+    NetId net = 0;
+    uint32_t begin = 0, end = 0;  // in clocked_
+    bool any_active[2] = {};      // some flip-flop is active at 0, at 1
+    // Every flip-flop's edge memory is `level`, whatever its cell holds (the cell holds
+    // it when `lazy` is false).
+    bool lazy = false;
+    Bit level = 0;
+    // The settle under way, between its start and the end of its first pass: the clock
+    // was taken, and what the group held before.
+    bool taken = false;
+    bool was_lazy = false;
+    Bit old_level = 0;
   };
   // A narrow single-bit cell (one output, at most four inputs, nets in the store) as the
   // pass visits it: half a cache line, so that a visit touches one line and nothing of
@@ -81,41 +101,35 @@ class EventSchedule {
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
     uint8_t narrow = 0;
   };
-  // An edge memory to store at the end of the first pass.
-  struct PendingMemory {
-    uint32_t cell;
-    uint8_t state;
-  };
-
   static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const std::vector<uint8_t>& pins);
   void take_outside_changes(std::span<SimCell> cells, NetStore& store);
-  void take_clock_change(std::span<SimCell> cells, const NetStore& store, NetId net);
+  void take_clock_change(std::span<SimCell> cells, const NetStore& store, ClockGroup& g, uint32_t index);
+  void end_first_pass(const NetStore& store);
+  void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
   template <bool kTrack>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
-  void store_pending_memory(std::span<SimCell> cells, uint32_t before);
   void take_net_change(uint32_t cell, NetId net, uint64_t counted);
-  void take_cell_changes(uint32_t cell, NetStore& store);
-  void mark_from(uint32_t cell);
+  void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
+  void mark_from(std::span<SimCell> cells, uint32_t cell);
 
   std::vector<NetFanout> fanout_;  // one per net, and one past the last
   std::vector<uint32_t> fanout_cells_;
   std::vector<VisitRecord> visit_;
   std::vector<InPassFanout> in_pass_;
   std::vector<uint32_t> more_cells_;
-  // The flip-flops that net n clocks alone: clocked_[clocked_begin_[n], clocked_begin_[n + 1]).
-  std::vector<uint32_t> clocked_begin_;
+  // Rule 5: the flip-flops, by clock net; per net its group's index + 1, or 0.
   std::vector<ClockedFlop> clocked_;
-  std::vector<PendingMemory> pending_;
+  std::vector<ClockGroup> groups_;
+  std::vector<uint32_t> group_of_net_;
+  std::vector<uint32_t> taken_;  // the groups taken before the settle under way
+  bool commit_all_ = false;      // the settle under way visits every cell in its first pass
   std::vector<uint32_t> checked_cells_;
   std::vector<uint64_t> now_;   // the marks of the pass under way (and of the next settle's first pass)
   std::vector<uint64_t> next_;  // the marks of the pass after it
   size_t num_cells_ = 0;
   size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;
-  // The clocked_ records hold the edge memory of their cells: true from the first settle
-  // that uses rule 5 until any visit that rule 5 does not foresee (rule 1, an exception).
-  bool mirrors_valid_ = false;
 };
 
 }  // namespace tesvori

@@ -328,8 +328,10 @@ Outcome run(Op&& op) {
 std::string text_of(const Status<SimError>& s) { return s.ok() ? "ok" : sim_error_message(s.error()); }
 std::string text_of(const Status<CoreError>& s) { return s.ok() ? "ok" : s.error().message(); }
 
-// The first difference between the two designs' states, or empty.
-std::string state_difference(const HardwareDesign& a, const HardwareDesign& b) {
+// The first difference between the two designs' states, or empty. Reading the cells'
+// edge memory makes the event schedule store what it holds for flip-flops into them, so
+// `memory` is left out now and then to let that keep running.
+std::string state_difference(const HardwareDesign& a, const HardwareDesign& b, bool memory) {
   const NetStore& sa = a.store();
   const NetStore& sb = b.store();
   for (NetId n = 0; n < sa.num_nets(); ++n) {
@@ -342,6 +344,7 @@ std::string state_difference(const HardwareDesign& a, const HardwareDesign& b) {
       return o.str();
     }
   }
+  if (!memory) return {};
   for (size_t i = 0; i < a.cells().size(); ++i)
     if (a.cells()[i].state != b.cells()[i].state)
       return "cell " + std::to_string(i) + " (" + kCellKindName[static_cast<int>(a.cells()[i].kind)] +
@@ -382,7 +385,7 @@ struct Counts {
 
 // Builds the design of one seed under both schedules and runs the operations; fails the
 // test at the first difference, naming the seed and the operation.
-void run_case(uint64_t seed, int operations, Counts& counts) {
+void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   Generator gen(seed);
   RandomDesign rd = gen.make();
   testing::TempDir dir;
@@ -467,7 +470,8 @@ void run_case(uint64_t seed, int operations, Counts& counts) {
     if (oe.text.rfind("Design did not settle", 0) == 0) ++counts.not_settled;
     ASSERT_EQ(oe.text, of.text) << "seed " << seed << ", operation " << op << ": " << what;
     ASSERT_EQ(oe.polls, of.polls) << "seed " << seed << ", operation " << op << ": " << what;
-    std::string diff = state_difference(*event, *full);
+    const bool memory = op % memory_every == 0 || op + 1 == operations;
+    std::string diff = state_difference(*event, *full, memory);
     ASSERT_TRUE(diff.empty()) << "seed " << seed << ", operation " << op << ": " << what << ": " << diff;
   }
 }
@@ -492,10 +496,15 @@ TEST(ScheduleDiff, FailureInTheFirstPassAfterAnEdge) {
   for (Schedule schedule : {Schedule::EventDriven, Schedule::FullPass}) {
     HardwareDesign d = build_hardware_design(n, t, std::nullopt, std::nullopt, nullptr).value();
     d.set_schedule(schedule);
+    d.set_net(2, 1);
     ASSERT_TRUE(eval(d, {}).ok());
-    for (Bit level : {Bit{1}, Bit{0}, Bit{1}, Bit{0}}) {
+    for (int round = 0; round < 3; ++round) {
+      // A falling edge that settles, with nothing read from the cells after it (the
+      // schedule may keep the memory to itself), then a rising one whose first pass fails.
+      d.set_net(2, 0);
+      ASSERT_TRUE(eval(d, {}).ok());
       d.set_net(7, 1);
-      d.set_net(2, level);
+      d.set_net(2, 1);
       EXPECT_THROW((void)eval(d, {}), InternalFailure);
       for (const SimCell& c : d.cells()) memory[schedule == Schedule::FullPass].push_back(c.state);
       d.set_net(7, 0);
@@ -504,7 +513,7 @@ TEST(ScheduleDiff, FailureInTheFirstPassAfterAnEdge) {
   }
   EXPECT_EQ(memory[0], memory[1]);
   // ff0 follows the clock at once, ff1 only in the settle after.
-  EXPECT_EQ(memory[1], (std::vector<uint8_t>{1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(memory[1], (std::vector<uint8_t>{1, 0, 0, 1, 0, 0, 1, 0, 0}));
 }
 
 TEST(ScheduleDiff, RandomNetlistsAndOperations) {
@@ -513,7 +522,8 @@ TEST(ScheduleDiff, RandomNetlistsAndOperations) {
   Counts counts;
   QuietStderr quiet;
   for (uint64_t seed = first; seed < first + cases; ++seed) {
-    run_case(seed, 60, counts);
+    // Odd seeds compare the edge memory after every operation, even ones every ninth.
+    run_case(seed, 60, seed % 2 ? 1 : 9, counts);
     if (::testing::Test::HasFailure()) return;
   }
   // The cases reach what they are meant to reach.

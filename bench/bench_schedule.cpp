@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/internal_failure.h"
@@ -83,28 +84,28 @@ bool read_stimulus(const std::string& path, Stimulus& s) {
   return true;
 }
 
-// A design with its port nets looked up once, as a caller of the core would keep them.
+// A design with its ports' nets looked up once, as a caller of the core keeps them: a
+// write is a set_net per bit, a read a get_net per bit.
 struct Bench {
   HardwareDesign design;
-  std::vector<std::string> outputs;
+  std::vector<const std::vector<NetId>*> outputs;
+  std::unordered_map<std::string, const std::vector<NetId>*> inputs;
 
   void write(const Step& step) {
     for (const PortValue& v : step) {
-      const std::vector<NetId>* nets = design.port_nets(v.name);
-      if (nets == nullptr) continue;
-      size_t n = std::min(nets->size(), v.bits.size());
-      for (size_t i = 0; i < n; ++i) design.set_net((*nets)[i], v.bits[i]);
+      auto it = inputs.find(v.name);
+      if (it == inputs.end()) continue;
+      const std::vector<NetId>& nets = *it->second;
+      size_t n = std::min(nets.size(), v.bits.size());
+      for (size_t i = 0; i < n; ++i) design.set_net(nets[i], v.bits[i]);
       // Bits beyond the hex digits given are 0.
-      for (size_t i = n; i < nets->size(); ++i) design.set_net((*nets)[i], 0);
+      for (size_t i = n; i < nets.size(); ++i) design.set_net(nets[i], 0);
     }
   }
   uint64_t read_outputs() {
     uint64_t sum = 0;
-    for (const std::string& name : outputs) {
-      auto bits = design.read_port(name);
-      if (bits.ok())
-        for (Bit b : bits->bits) sum += b;
-    }
+    for (const std::vector<NetId>* nets : outputs)
+      for (NetId net : *nets) sum += design.store().get_net(net);
     return sum;
   }
   void check(const Status<SimError>& s) {
@@ -140,9 +141,17 @@ bool make_bench(const std::string& netlist, const std::string& torder, const Sti
     std::printf("%s: no clock port %s\n", netlist.c_str(), s.clock.c_str());
     return false;
   }
-  for (const auto& [name, info] : b.design.ports())
-    if (info.direction == PortDirection::Output) b.outputs.push_back(name);
-  std::sort(b.outputs.begin(), b.outputs.end());
+  std::vector<std::string> outputs;
+  for (const auto& [name, info] : b.design.ports()) {
+    const std::vector<NetId>* nets = b.design.port_nets(name);
+    if (nets == nullptr) continue;
+    if (info.direction == PortDirection::Output)
+      outputs.push_back(name);
+    else
+      b.inputs.emplace(name, nets);
+  }
+  std::sort(outputs.begin(), outputs.end());
+  for (const std::string& name : outputs) b.outputs.push_back(b.design.port_nets(name));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -198,13 +199,31 @@ TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) 
 
 }  // namespace
 
-EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_t index,
+EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                                                        const std::vector<uint8_t>& pins) {
   ClockedFlop f;
   f.cell = index;
-  if (c.kind == CellKind::Dff) {
+  if (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word) {
     f.active = (c.flags & kFlagClkPolarity) != 0;
-    f.form = FlopForm::Word;
+    // kFlagArstPolarity and kFlagAloadPolarity share one bit.
+    f.async_active = (c.flags & kFlagArstPolarity) != 0;
+    if (c.kind == CellKind::Adffe) {
+      f.form = FlopForm::Adffe;
+      f.a = c.f[word::kSlotEn];
+      f.next = (c.flags & kFlagEnPolarity) != 0;
+    } else if (c.kind == CellKind::Aldff) {
+      f.form = FlopForm::Aldff;
+    } else {
+      // Dff: Q := D, pair by pair. Filtered when no other cell drives a net of Q and Q
+      // names each net once.
+      const NetSpan d = c.span(word::kSlotD), q = c.span(word::kSlotQ);
+      bool alone = true;
+      for (NetId n : pool.view(q)) alone = alone && pins[n] == 1;
+      f.form = alone ? FlopForm::DffFiltered : FlopForm::Edge;
+      f.a = d.offset;
+      f.b = std::min(d.size, q.size);
+      f.q = q.offset;
+    }
     return f;
   }
   // Fields: clk, d, q (DFFHQN: clk, d, qn) or c, r, d, q.
@@ -235,7 +254,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
 
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
-  std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0), flops(num_nets, 0);
+  std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0);
   std::vector<uint8_t> pins(num_nets, 0);
   std::vector<NetId> reads, writes;
   size_t most_writes = 0;
@@ -262,69 +281,82 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) ++drivers[n];
   }
-  // Rule 5: the flip-flops clocked by a net that no cell drives leave its reader list.
-  auto clocked_by = [&](const SimCell& c) -> std::optional<NetId> {
-    if (c.checked || !(eval::is_single_bit_flip_flop(c.kind) || c.kind == CellKind::Dff)) return std::nullopt;
-    const NetId clk = c.kind == CellKind::Dff ? c.f[word::kSlotClk] : c.f[0];
-    if (pins[clk] != 0) return std::nullopt;
-    return clk;
-  };
-  for (const SimCell& c : cells)
-    if (auto clk = clocked_by(c)) {
-      --readers[*clk];
-      ++flops[*clk];
+  // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives leave the
+  // reader lists of those nets.
+  auto rule5_nets = [&](const SimCell& c) -> std::optional<std::pair<NetId, NetId>> {
+    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
+    if (eval::is_single_bit_flip_flop(c.kind)) {
+      if (pins[c.f[0]] != 0) return std::nullopt;
+      return std::pair{c.f[0], kNoNet};
     }
+    const NetId clk = c.f[word::kSlotClk];
+    if (pins[clk] != 0) return std::nullopt;
+    if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
+    const NetId async = c.f[word::kSlotAsync];
+    if (pins[async] != 0) return std::nullopt;
+    return std::pair{clk, async};
+  };
+  std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
+  for (uint32_t i = 0; i < cells.size(); ++i)
+    if (auto nets = rule5_nets(cells[i])) {
+      --readers[nets->first];
+      if (nets->second != kNoNet && nets->second != nets->first) --readers[nets->second];
+      by_nets[*nets].push_back(i);
+    }
+  std::vector<std::vector<uint32_t>> groups_of(num_nets);
+  for (const auto& [nets, members] : by_nets) {
+    ClockGroup g;
+    g.clock = nets.first;
+    g.async = nets.second;
+    g.begin = static_cast<uint32_t>(s.clocked_.size());
+    for (uint32_t i : members) {
+      s.clocked_.push_back(clocked_flop(cells[i], i, pool, pins));
+      g.any_active[s.clocked_.back().active] = true;
+    }
+    g.end = static_cast<uint32_t>(s.clocked_.size());
+    const uint32_t index = static_cast<uint32_t>(s.groups_.size());
+    s.groups_.push_back(g);
+    groups_of[g.clock].push_back(index);
+    if (g.async != kNoNet && g.async != g.clock) groups_of[g.async].push_back(index);
+  }
+  s.net_groups_begin_.assign(num_nets + 1, 0);
+  for (size_t n = 0; n < num_nets; ++n) {
+    s.net_groups_begin_[n] = static_cast<uint32_t>(s.net_groups_.size());
+    s.net_groups_.insert(s.net_groups_.end(), groups_of[n].begin(), groups_of[n].end());
+  }
+  s.net_groups_begin_[num_nets] = static_cast<uint32_t>(s.net_groups_.size());
+  s.taken_.reserve(s.groups_.size());
 
   s.fanout_.resize(num_nets + 1);
-  s.group_of_net_.assign(num_nets, 0);
-  std::vector<uint32_t> clocked_begin(num_nets + 1, 0);
   // Per net, the cells to mark after a write from outside: readers, then drivers. Those
   // that a write within the pass marks are the first of them: the readers, and the
   // drivers too where the net has several driver pins.
-  uint64_t total = 0, total_flops = 0;
+  uint64_t total = 0;
   for (size_t n = 0; n < num_nets; ++n) {
     s.fanout_[n].begin = static_cast<uint32_t>(total);
     s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    clocked_begin[n] = static_cast<uint32_t>(total_flops);
     total += readers[n] + drivers[n];
-    total_flops += flops[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
   s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
-  clocked_begin[num_nets] = static_cast<uint32_t>(total_flops);
   s.fanout_cells_.resize(total);
-  s.clocked_.resize(total_flops);
 
-  // Each list in cell order. `readers`, `drivers` and `flops` become the next free places.
+  // Each list in cell order. `readers` and `drivers` become the next free places.
   for (size_t n = 0; n < num_nets; ++n) {
     drivers[n] = s.fanout_[n].begin + readers[n];
     readers[n] = s.fanout_[n].begin;
-    flops[n] = clocked_begin[n];
   }
   for (uint32_t i = 0; i < cells.size(); ++i) {
     const SimCell& c = cells[i];
     collect(c);
     sort_unique(reads);
     sort_unique(writes);
-    const std::optional<NetId> clk = clocked_by(c);
-    for (NetId n : reads)
-      if (!clk || n != *clk) s.fanout_cells_[readers[n]++] = i;
+    // A flip-flop of rule 5 reads nothing but those nets.
+    if (!rule5_nets(c))
+      for (NetId n : reads) s.fanout_cells_[readers[n]++] = i;
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
-    if (clk) s.clocked_[flops[*clk]++] = clocked_flop(c, i, pins);
   }
-
-  for (size_t n = 0; n < num_nets; ++n) {
-    if (clocked_begin[n] == clocked_begin[n + 1]) continue;
-    ClockGroup g;
-    g.net = static_cast<NetId>(n);
-    g.begin = clocked_begin[n];
-    g.end = clocked_begin[n + 1];
-    for (uint32_t p = g.begin; p < g.end; ++p) g.any_active[s.clocked_[p].active] = true;
-    s.groups_.push_back(g);
-    s.group_of_net_[n] = static_cast<uint32_t>(s.groups_.size());
-  }
-  s.taken_.reserve(s.groups_.size());
 
   // The marks of a write within the pass, in the form the pass reads: the first two cells
   // inline (most nets have no more), the others in pairs; the padding is a cell past the
@@ -372,18 +404,28 @@ void EventSchedule::mark_from(std::span<SimCell> cells, uint32_t cell) {
   if (num_cells_ % 64 != 0) now_[words_ - 1] &= (uint64_t{1} << (num_cells_ % 64)) - 1;
 }
 
+namespace {
+
+// A rule-5 flip-flop's edge memory with its clock (and asynchronous input) level put in.
+inline uint8_t with_memory(uint8_t state, Bit clock, bool has_async, Bit async) {
+  const uint8_t bits = has_async ? (kStatePrevClk | kStatePrevAsync) : kStatePrevClk;
+  return static_cast<uint8_t>((state & ~bits) | clock | (has_async && async ? kStatePrevAsync : 0));
+}
+
+}  // namespace
+
 void EventSchedule::materialize(std::span<SimCell> cells) {
   for (ClockGroup& g : groups_) {
     if (!g.lazy) continue;
     for (uint32_t p = g.begin; p < g.end; ++p) {
       uint8_t& state = cells[clocked_[p].cell].state;
-      state = static_cast<uint8_t>((state & ~kStatePrevClk) | g.level);
+      state = with_memory(state, g.level, g.async != kNoNet, g.async_level);
     }
     g.lazy = false;
   }
 }
 
-void EventSchedule::take_outside_changes(std::span<SimCell> cells, NetStore& store) {
+void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
@@ -395,77 +437,106 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, NetStore& sto
       const NetFanout& f = fanout_[net];
       const NetFanout& after = fanout_[net + 1];
       for (uint32_t p = f.begin; p < after.begin; ++p) set_mark(now, fanout_cells_[p]);
-      if (const uint32_t g = group_of_net_[net]) take_clock_change(cells, store, groups_[g - 1], g - 1);
+      for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
+        take_clock_change(cells, pool, store, net_groups_[k]);
     }
   }
   store.clear_change_log();
 }
 
-// Rule 5, for a group whose clock was logged. Every one of its flip-flops ends the first
-// pass with the clock's level recorded: by its visit, or by end_first_pass.
-void EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, ClockGroup& g,
+// Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
+// flip-flops ends the first pass with those levels recorded: by its visit, or by
+// end_first_pass.
+void EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store,
                                       uint32_t index) {
-  if (g.taken) return;  // logged twice: decided once, by the level it has now
+  ClockGroup& g = groups_[index];
+  if (g.taken) return;  // logged twice: decided once, by the levels it has now
   g.taken = true;
   g.was_lazy = g.lazy;
   g.old_level = g.level;
+  g.old_async_level = g.async_level;
   taken_.push_back(index);
-  const Bit level = store.value(g.net);
-  // With the group's memory known to be one level, no flip-flop sees an edge unless the
-  // level moves to one at which some of them are active.
-  if (g.lazy && (g.level == level || !g.any_active[level])) return;
+  const bool has_async = g.async != kNoNet;
+  const Bit level = store.value(g.clock);
+  const Bit async = has_async ? store.value(g.async) : 0;
+  // With the group's memory known, nothing acts unless a level moved, and a clock edge
+  // needs some flip-flop active at the new level.
+  if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return;
   const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
   for (uint32_t p = g.begin; p < g.end; ++p) {
     const ClockedFlop& f = clocked_[p];
     uint8_t& state = cells[f.cell].state;
     const Bit prev = g.lazy ? g.level : static_cast<Bit>(state & kStatePrevClk);
-    // GateDffP and GateSdffPp0 remember "active", DFFHQN and Dff the level; with the
+    const Bit prev_async = g.lazy ? g.async_level : static_cast<Bit>((state & kStatePrevAsync) != 0);
+    // GateDffP and GateSdffPp0 remember "active", the others the level; with the
     // single-bit kinds active at 1 the two agree.
-    if (level != f.active || prev == level) continue;
-    if (f.form == FlopForm::Filtered) {
-      const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
-      if ((values[f.q] ^ v) != 1) continue;  // Q stuck or already there: the write rule's test
+    const bool clock_edge = level == f.active && prev != level;
+    bool acts = true;
+    switch (f.form) {
+      case FlopForm::Filtered: {
+        const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
+        acts = clock_edge && (values[f.q] ^ v) == 1;  // Q not stuck and about to change
+        break;
+      }
+      case FlopForm::DffFiltered: {
+        acts = false;
+        if (clock_edge) {
+          const uint32_t* d = pool.words.data() + f.a;
+          const uint32_t* q = pool.words.data() + f.q;
+          for (uint32_t k = 0; k < f.b && !acts; ++k) acts = (values[q[k]] ^ (values[d[k]] & 1)) == 1;
+        }
+        break;
+      }
+      case FlopForm::Edge: acts = clock_edge; break;
+      case FlopForm::Adffe:
+        acts = async == f.async_active ? clock_edge || prev_async != async
+                                       : clock_edge && (values[f.a] & 1) == f.next;
+        break;
+      case FlopForm::Aldff: acts = clock_edge || (async == f.async_active && prev_async != async); break;
     }
+    if (!acts) continue;
     // Visited in the first pass, from the memory it has now.
-    if (g.lazy) state = static_cast<uint8_t>((state & ~kStatePrevClk) | prev);
+    if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
     set_mark(now, f.cell);
   }
 }
 
-// After a first pass that completed: every flip-flop of a taken group has its clock's
-// level, and after a pass that visited every cell, every group.
+// After a first pass that completed: every flip-flop of a taken group has its nets'
+// levels, and after a pass that visited every cell, every group.
 void EventSchedule::end_first_pass(const NetStore& store) {
-  for (uint32_t index : taken_) {
-    ClockGroup& g = groups_[index];
+  auto commit = [&](ClockGroup& g) {
     g.lazy = true;
-    g.level = store.value(g.net);
-    g.taken = false;
+    g.level = store.value(g.clock);
+    g.async_level = g.async != kNoNet ? store.value(g.async) : 0;
+  };
+  for (uint32_t index : taken_) {
+    commit(groups_[index]);
+    groups_[index].taken = false;
   }
   taken_.clear();
   if (commit_all_) {
-    for (ClockGroup& g : groups_) {
-      g.lazy = true;
-      g.level = store.value(g.net);
-    }
+    for (ClockGroup& g : groups_) commit(g);
     commit_all_ = false;
   }
 }
 
 // An exception left the first pass at cell `at`: the full pass had evaluated the cells
-// before it, so the flip-flops before it have the new level and those after it their old
+// before it, so the flip-flops before it have the new levels and those after it their old
 // memory. The cells say so from here on.
 void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at) {
   for (uint32_t index : taken_) {
     ClockGroup& g = groups_[index];
-    const Bit level = store.value(g.net);
+    const bool has_async = g.async != kNoNet;
+    const Bit level = store.value(g.clock);
+    const Bit async = has_async ? store.value(g.async) : 0;
     for (uint32_t p = g.begin; p < g.end; ++p) {
       const uint32_t cell = clocked_[p].cell;
       uint8_t& state = cells[cell].state;
       if (cell < at)
-        state = static_cast<uint8_t>((state & ~kStatePrevClk) | level);
+        state = with_memory(state, level, has_async, async);
       else if (g.was_lazy)
-        state = static_cast<uint8_t>((state & ~kStatePrevClk) | g.old_level);
+        state = with_memory(state, g.old_level, has_async, g.old_async_level);
     }
     g.lazy = false;
     g.taken = false;
@@ -556,7 +627,7 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
 Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks,
                                        uint64_t& evaluations) {
   if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
-  take_outside_changes(cells, ctx.store);
+  take_outside_changes(cells, ctx.pool, ctx.store);
   try {
     return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
   } catch (...) {

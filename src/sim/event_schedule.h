@@ -66,31 +66,41 @@ class EventSchedule {
   // A flip-flop whose clock no cell drives, so that its clock changes only between
   // settles (see the rules in event_schedule.cpp).
   enum class FlopForm : uint8_t {
-    Filtered,  // single-bit, Q driven by it alone: visited at an edge only when Q changes
-    Edge,      // single-bit, Q driven by others too: visited at every edge
-    Word,      // Dff: visited at every edge
+    Filtered,     // single-bit, Q driven by it alone: visited at an edge only when Q changes
+    DffFiltered,  // Dff, Q driven by it alone: the same
+    Edge,         // single-bit or Dff, Q driven by others too: visited at every edge
+    Adffe,        // visited when it loads D or the reset value
+    Aldff,        // visited when it loads D or AD
   };
   struct ClockedFlop {
     uint32_t cell = 0;
-    NetId a = 0, b = 0, q = 0;  // Filtered: the sampled inputs (b net 0 when unused), Q
-    uint8_t next = 0;           // Filtered: Q after an edge, bit a + 2b
-    Bit active = 1;             // the clock's active level
-    FlopForm form = FlopForm::Word;
+    // Filtered: the sampled inputs a, b (b net 0 when unused) and Q. DffFiltered: the pool
+    // offsets of D (a) and Q (q) and the pairs (b). Adffe: EN (a).
+    NetId a = 0, b = 0, q = 0;
+    uint8_t next = 0;        // Filtered: Q after an edge, bit a + 2b. Adffe: EN's active level
+    Bit active = 1;          // the clock's active level
+    Bit async_active = 1;    // Adffe, Aldff: ARST's or ALOAD's
+    FlopForm form = FlopForm::Edge;
   };
-  // The flip-flops that one net no cell drives clocks alone.
+  static constexpr NetId kNoNet = ~NetId{0};
+  // The flip-flops of rule 5 with one clock and one asynchronous input (or none), nets
+  // that no cell drives.
   struct ClockGroup {
-    NetId net = 0;
+    NetId clock = 0;
+    NetId async = kNoNet;
     uint32_t begin = 0, end = 0;  // in clocked_
-    bool any_active[2] = {};      // some flip-flop is active at 0, at 1
-    // Every flip-flop's edge memory is `level`, whatever its cell holds (the cell holds
-    // it when `lazy` is false).
+    bool any_active[2] = {};      // some flip-flop's clock is active at 0, at 1
+    // Every flip-flop's edge memory is `level` (and `async_level`), whatever its cell
+    // holds; the cell holds it when `lazy` is false.
     bool lazy = false;
     Bit level = 0;
-    // The settle under way, between its start and the end of its first pass: the clock
-    // was taken, and what the group held before.
+    Bit async_level = 0;
+    // The settle under way, between its start and the end of its first pass: the group
+    // was taken, and what it held before.
     bool taken = false;
     bool was_lazy = false;
     Bit old_level = 0;
+    Bit old_async_level = 0;
   };
   // A narrow single-bit cell (one output, at most four inputs, nets in the store) as the
   // pass visits it: half a cache line, so that a visit touches one line and nothing of
@@ -101,9 +111,10 @@ class EventSchedule {
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
     uint8_t narrow = 0;
   };
-  static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const std::vector<uint8_t>& pins);
-  void take_outside_changes(std::span<SimCell> cells, NetStore& store);
-  void take_clock_change(std::span<SimCell> cells, const NetStore& store, ClockGroup& g, uint32_t index);
+  static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
+                                  const std::vector<uint8_t>& pins);
+  void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
+  void take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store, uint32_t index);
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
@@ -118,10 +129,12 @@ class EventSchedule {
   std::vector<VisitRecord> visit_;
   std::vector<InPassFanout> in_pass_;
   std::vector<uint32_t> more_cells_;
-  // Rule 5: the flip-flops, by clock net; per net its group's index + 1, or 0.
+  // Rule 5: the flip-flops, by group; per net the groups it clocks or resets (loads):
+  // net_groups_[net_groups_begin_[n], net_groups_begin_[n + 1]).
   std::vector<ClockedFlop> clocked_;
   std::vector<ClockGroup> groups_;
-  std::vector<uint32_t> group_of_net_;
+  std::vector<uint32_t> net_groups_begin_;
+  std::vector<uint32_t> net_groups_;
   std::vector<uint32_t> taken_;  // the groups taken before the settle under way
   bool commit_all_ = false;      // the settle under way visits every cell in its first pass
   std::vector<uint32_t> checked_cells_;

@@ -197,6 +197,47 @@ TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) 
 
 
 
+// A word-level combinational cell with one output net and at most four input nets (not
+// among them) is a function of those inputs: its truth table over inputs[k] at bit k,
+// found by evaluating the cell's own rule on every combination in a scratch store (left
+// as it was found). Nothing when some combination leaves the output unwritten (a $mux
+// selecting an empty list), so that the table always applies.
+std::optional<uint16_t> word_truth_table(const SimCell& cell, const CellPool& pool, NetStore& scratch,
+                                         const std::vector<NetId>& inputs, NetId out) {
+  SimCell c = cell;  // the rules do not change a combinational cell, but take it mutable
+  EvalContext ctx{scratch, pool};
+  const uint32_t k = static_cast<uint32_t>(inputs.size());
+  std::optional<uint16_t> truth = uint16_t{0};
+  for (uint32_t index = 0; index < (1u << k) && truth; ++index) {
+    for (uint32_t j = 0; j < k; ++j) scratch.stick_net(inputs[j], static_cast<Bit>((index >> j) & 1));
+    Bit written[2];
+    for (Bit before : {Bit{0}, Bit{1}}) {
+      scratch.stick_net(out, before);
+      scratch.unstick_net(out);
+      eval_word_cell(c, ctx);
+      written[before] = scratch.value(out);
+    }
+    if (written[0] != written[1]) truth.reset();  // not written: the output kept its value
+    else if (written[0]) *truth |= static_cast<uint16_t>(1u << index);
+  }
+  // The positions past k repeat input 0 (or net 0), so their bits follow bit 0's.
+  if (truth && k < 4) {
+    const uint16_t base = *truth;
+    for (uint32_t index = 0; index < 16; ++index) {
+      const uint32_t reduced = k == 0 ? 0 : index & ((1u << k) - 1);
+      if ((base >> reduced) & 1) *truth |= static_cast<uint16_t>(1u << index);
+      else *truth &= static_cast<uint16_t>(~(1u << index));
+    }
+  }
+  for (NetId n : inputs) scratch.stick_net(n, n == kConst1Net ? 1 : 0), scratch.unstick_net(n);
+  scratch.stick_net(out, out == kConst1Net ? 1 : 0);
+  scratch.unstick_net(out);
+  scratch.stick_net(kConst0Net, 0);
+  scratch.stick_net(kConst1Net, 1);
+  scratch.clear_change_log();
+  return truth;
+}
+
 }  // namespace
 
 EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
@@ -376,15 +417,32 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   }
 
   s.visit_.resize(cells.size());
+  std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
   for (size_t i = 0; i < cells.size(); ++i) {
     const SimCell& c = cells[i];
+    if (c.checked) continue;
     const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
-    if (form.mode != eval::FastMode::Narrow || c.checked) continue;
     VisitRecord& r = s.visit_[i];
-    for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
-    r.out = c.f[form.out_slot];
-    r.truth = form.truth;
-    r.narrow = 1;
+    if (form.mode == eval::FastMode::Narrow) {
+      for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
+      r.out = c.f[form.out_slot];
+      r.truth = form.truth;
+      r.narrow = 1;
+    } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
+      collect(c);
+      sort_unique(reads);
+      if (writes.size() != 1 || reads.size() > 4 || std::binary_search(reads.begin(), reads.end(), writes[0])) continue;
+      if (!scratch) {
+        scratch = NetStore::create(num_nets);
+        if (!scratch) throw std::bad_alloc();
+      }
+      if (auto truth = word_truth_table(c, pool, *scratch, reads, writes[0])) {
+        for (int k = 0; k < 4; ++k) r.in[k] = k < static_cast<int>(reads.size()) ? reads[k] : reads.empty() ? kConst0Net : reads[0];
+        r.out = writes[0];
+        r.truth = *truth;
+        r.narrow = 1;
+      }
+    }
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.

@@ -180,6 +180,8 @@ class Generator {
       c.type = "$mux";
       uint32_t w = width();
       c.conns = {{"A", inputs(chance(0.8) ? w : width())}, {"B", inputs(w)}, {"S", {input_bit()}}, {"Y", outputs(w)}};
+      // One bit out of one source, nothing out of the other: it writes only when selected.
+      if (chance(0.1)) c.conns = {{"A", {}}, {"B", inputs(1)}, {"S", {input_bit()}}, {"Y", {output_bit()}}};
     } else if (r < 90) {
       c.type = "$pmux";
       uint32_t w = std::max<uint32_t>(1, width() % 9), s = 1 + below(3);

@@ -285,13 +285,15 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
 
 EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
   const size_t num_nets = store.num_nets();
-  if (cells.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  // Cell indices leave the top bit free for kSamplerFlag.
+  if (cells.size() >= kSamplerFlag) throw std::bad_alloc();
   EventSchedule s;
   s.num_cells_ = cells.size();
   s.words_ = (cells.size() + 63) / 64;
   // One word more, never scanned: the padding of the fanout lists marks a cell there.
   s.now_.assign(s.words_ + 1, 0);
   s.next_.assign(s.words_ + 1, 0);
+  s.dirty_.assign(s.words_ + 1, 0);
   const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
 
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
@@ -368,23 +370,45 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   s.net_groups_begin_[num_nets] = static_cast<uint32_t>(s.net_groups_.size());
   s.taken_.reserve(s.groups_.size());
 
+  // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
+  // edge (the inputs it samples and its Q), each flip-flop once per net.
+  std::vector<uint32_t> samplers(num_nets, 0);
+  std::vector<std::vector<NetId>> sampled(s.clocked_.size());
+  for (size_t p = 0; p < s.clocked_.size(); ++p) {
+    const ClockedFlop& f = s.clocked_[p];
+    std::vector<NetId>& nets = sampled[p];
+    if (f.form == FlopForm::Filtered) {
+      nets = {f.a, f.b, f.q};
+    } else if (f.form == FlopForm::DffFiltered) {
+      const NetSpan d = cells[f.cell].span(word::kSlotD), q = cells[f.cell].span(word::kSlotQ);
+      for (NetId n : pool.view(d)) nets.push_back(n);
+      for (NetId n : pool.view(q)) nets.push_back(n);
+    }
+    sort_unique(nets);
+    for (NetId n : nets) ++samplers[n];
+  }
+
   s.fanout_.resize(num_nets + 1);
-  // Per net, the cells to mark after a write from outside: readers, then drivers. Those
-  // that a write within the pass marks are the first of them: the readers, and the
-  // drivers too where the net has several driver pins.
+  // Per net, the cells to mark after a write from outside: readers, the flip-flops of
+  // rule 6 (flagged), then drivers. Those that a write within the pass marks are the first
+  // of them: readers and flip-flops, and the drivers too where the net has several driver
+  // pins.
   uint64_t total = 0;
   for (size_t n = 0; n < num_nets; ++n) {
     s.fanout_[n].begin = static_cast<uint32_t>(total);
-    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    total += readers[n] + drivers[n];
+    s.fanout_[n].in_pass_end =
+        static_cast<uint32_t>(total + readers[n] + samplers[n] + (pins[n] >= 2 ? drivers[n] : 0));
+    total += readers[n] + samplers[n] + drivers[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
   s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
   s.fanout_cells_.resize(total);
 
-  // Each list in cell order. `readers` and `drivers` become the next free places.
+  // Each list in cell order. `readers`, `samplers` and `drivers` become the next free
+  // places.
   for (size_t n = 0; n < num_nets; ++n) {
-    drivers[n] = s.fanout_[n].begin + readers[n];
+    drivers[n] = s.fanout_[n].begin + readers[n] + samplers[n];
+    samplers[n] = s.fanout_[n].begin + readers[n];
     readers[n] = s.fanout_[n].begin;
   }
   for (uint32_t i = 0; i < cells.size(); ++i) {
@@ -398,6 +422,8 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
   }
+  for (size_t p = 0; p < s.clocked_.size(); ++p)
+    for (NetId n : sampled[p]) s.fanout_cells_[samplers[n]++] = s.clocked_[p].cell | kSamplerFlag;
 
   // The marks of a write within the pass, in the form the pass reads: the first two cells
   // inline (most nets have no more), the others in pairs; the padding is a cell past the
@@ -487,6 +513,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
+    mark_every_cell(dirty_, num_cells_);
     all_marked_ = false;
     commit_all_ = true;
   } else {
@@ -494,10 +521,15 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     for (NetId net : store.change_log()) {
       const NetFanout& f = fanout_[net];
       const NetFanout& after = fanout_[net + 1];
-      for (uint32_t p = f.begin; p < after.begin; ++p) set_mark(now, fanout_cells_[p]);
+      for (uint32_t p = f.begin; p < after.begin; ++p) {
+        const uint32_t e = fanout_cells_[p];
+        set_mark(e & kSamplerFlag ? dirty_.data() : now, e & ~kSamplerFlag);
+      }
+    }
+    // After every mark of rule 6, whatever the order of the log.
+    for (NetId net : store.change_log())
       for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
         take_clock_change(cells, pool, store, net_groups_[k]);
-    }
   }
   store.clear_change_log();
 }
@@ -531,6 +563,14 @@ void EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& 
     // single-bit kinds active at 1 the two agree.
     const bool clock_edge = level == f.active && prev != level;
     bool acts = true;
+    if (clock_edge && (f.form == FlopForm::Filtered || f.form == FlopForm::DffFiltered)) {
+      // Rule 6: one whose inputs and Q kept their values since it was last decided at an
+      // edge has Q = Next(D) still (or Q stuck), so it does not act; deciding clears it.
+      uint64_t& word = dirty_[f.cell >> 6];
+      const uint64_t bit = uint64_t{1} << (f.cell & 63);
+      if ((word & bit) == 0) continue;
+      word &= ~bit;
+    }
     switch (f.form) {
       case FlopForm::Filtered: {
         const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
@@ -607,9 +647,13 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
 // Rule 3 for a write of `cell` to `net`, which changed it when `counted` is 1 (and marks
 // nothing when it is 0, at the same cost).
 TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net, uint64_t counted) {
-  // Indexed by "stands after `cell`", so that the choice takes no branch.
-  uint64_t* const marks[2] = {next_.data(), now_.data()};
-  auto mark = [&](uint32_t j) { marks[j > cell][j >> 6] |= counted << (j & 63); };
+  // Indexed by "stands after `cell`", and by the sampler flag, so that the choice takes no
+  // branch.
+  uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), dirty_.data()};
+  auto mark = [&](uint32_t e) {
+    const uint32_t j = e & ~kSamplerFlag;
+    marks[((e >> 30) & 2) | (j > cell)][j >> 6] |= counted << (j & 63);
+  };
   const InPassFanout& f = in_pass_[net];
   mark(f.first[0]);
   mark(f.first[1]);

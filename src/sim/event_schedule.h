@@ -83,6 +83,8 @@ class EventSchedule {
     FlopForm form = FlopForm::Edge;
   };
   static constexpr NetId kNoNet = ~NetId{0};
+  // Set on a fanout entry that names a flip-flop of rule 6 (its mark goes to dirty_).
+  static constexpr uint32_t kSamplerFlag = 1u << 31;
   // The flip-flops of rule 5 with one clock and one asynchronous input (or none), nets
   // that no cell drives.
   struct ClockGroup {
@@ -140,6 +142,7 @@ class EventSchedule {
   std::vector<uint32_t> checked_cells_;
   std::vector<uint64_t> now_;   // the marks of the pass under way (and of the next settle's first pass)
   std::vector<uint64_t> next_;  // the marks of the pass after it
+  std::vector<uint64_t> dirty_;  // rule 6: filtered flip-flops to decide at their next edge
   size_t num_cells_ = 0;
   size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;

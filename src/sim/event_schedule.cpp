@@ -340,6 +340,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     return std::pair{clk, async};
   };
   std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
+  s.flop_of_cell_.assign(cells.size(), 0);
   for (uint32_t i = 0; i < cells.size(); ++i)
     if (auto nets = rule5_nets(cells[i])) {
       --readers[nets->first];
@@ -351,13 +352,24 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     ClockGroup g;
     g.clock = nets.first;
     g.async = nets.second;
-    g.begin = static_cast<uint32_t>(s.clocked_.size());
-    for (uint32_t i : members) {
-      s.clocked_.push_back(clocked_flop(cells[i], i, pool, pins));
-      g.any_active[s.clocked_.back().active] = true;
-    }
-    g.end = static_cast<uint32_t>(s.clocked_.size());
     const uint32_t index = static_cast<uint32_t>(s.groups_.size());
+    // The filtered ones first (rule 6 decides them), each part in cell order.
+    std::vector<ClockedFlop> flops;
+    for (uint32_t i : members) {
+      flops.push_back(clocked_flop(cells[i], i, pool, pins));
+      flops.back().group = index;
+      g.any_active[flops.back().active] = true;
+    }
+    std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
+    g.begin = static_cast<uint32_t>(s.clocked_.size());
+    for (const ClockedFlop& f : flops) {
+      if (filtered(f.form)) s.flop_of_cell_[f.cell] = static_cast<uint32_t>(s.clocked_.size());
+      s.clocked_.push_back(f);
+    }
+    g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(flops.begin(), flops.end(), [](const ClockedFlop& f) {
+                       return filtered(f.form);
+                     }));
+    g.end = static_cast<uint32_t>(s.clocked_.size());
     s.groups_.push_back(g);
     groups_of[g.clock].push_back(index);
     if (g.async != kNoNet && g.async != g.clock) groups_of[g.async].push_back(index);
@@ -513,7 +525,8 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
-    mark_every_cell(dirty_, num_cells_);
+    for (const ClockedFlop& f : clocked_)
+      if (filtered(f.form)) set_mark(dirty_.data(), f.cell);
     all_marked_ = false;
     commit_all_ = true;
   } else {
@@ -527,20 +540,23 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
       }
     }
     // After every mark of rule 6, whatever the order of the log.
+    bool filtered_edges = false;
     for (NetId net : store.change_log())
       for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
-        take_clock_change(cells, pool, store, net_groups_[k]);
+        filtered_edges |= take_clock_change(cells, pool, store, net_groups_[k]);
+    if (filtered_edges) take_filtered_edges(cells, pool, store);
   }
   store.clear_change_log();
 }
 
 // Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
-// end_first_pass.
-void EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store,
+// end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
+// an edge, which take_filtered_edges decides.
+bool EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store,
                                       uint32_t index) {
   ClockGroup& g = groups_[index];
-  if (g.taken) return;  // logged twice: decided once, by the levels it has now
+  if (g.taken) return false;  // logged twice: decided once, by the levels it has now
   g.taken = true;
   g.was_lazy = g.lazy;
   g.old_level = g.level;
@@ -551,10 +567,10 @@ void EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& 
   const Bit async = has_async ? store.value(g.async) : 0;
   // With the group's memory known, nothing acts unless a level moved, and a clock edge
   // needs some flip-flop active at the new level.
-  if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return;
+  if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return false;
   const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
-  for (uint32_t p = g.begin; p < g.end; ++p) {
+  for (uint32_t p = g.filtered_end; p < g.end; ++p) {
     const ClockedFlop& f = clocked_[p];
     uint8_t& state = cells[f.cell].state;
     const Bit prev = g.lazy ? g.level : static_cast<Bit>(state & kStatePrevClk);
@@ -562,41 +578,52 @@ void EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& 
     // GateDffP and GateSdffPp0 remember "active", the others the level; with the
     // single-bit kinds active at 1 the two agree.
     const bool clock_edge = level == f.active && prev != level;
-    bool acts = true;
-    if (clock_edge && (f.form == FlopForm::Filtered || f.form == FlopForm::DffFiltered)) {
-      // Rule 6: one whose inputs and Q kept their values since it was last decided at an
-      // edge has Q = Next(D) still (or Q stuck), so it does not act; deciding clears it.
-      uint64_t& word = dirty_[f.cell >> 6];
-      const uint64_t bit = uint64_t{1} << (f.cell & 63);
-      if ((word & bit) == 0) continue;
-      word &= ~bit;
-    }
-    switch (f.form) {
-      case FlopForm::Filtered: {
-        const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
-        acts = clock_edge && (values[f.q] ^ v) == 1;  // Q not stuck and about to change
-        break;
-      }
-      case FlopForm::DffFiltered: {
-        acts = false;
-        if (clock_edge) {
-          const uint32_t* d = pool.words.data() + f.a;
-          const uint32_t* q = pool.words.data() + f.q;
-          for (uint32_t k = 0; k < f.b && !acts; ++k) acts = (values[q[k]] ^ (values[d[k]] & 1)) == 1;
-        }
-        break;
-      }
-      case FlopForm::Edge: acts = clock_edge; break;
-      case FlopForm::Adffe:
-        acts = async == f.async_active ? clock_edge || prev_async != async
-                                       : clock_edge && (values[f.a] & 1) == f.next;
-        break;
-      case FlopForm::Aldff: acts = clock_edge || (async == f.async_active && prev_async != async); break;
-    }
+    bool acts = clock_edge;  // Edge
+    if (f.form == FlopForm::Adffe)
+      acts = async == f.async_active ? clock_edge || prev_async != async : clock_edge && (values[f.a] & 1) == f.next;
+    else if (f.form == FlopForm::Aldff)
+      acts = clock_edge || (async == f.async_active && prev_async != async);
     if (!acts) continue;
     // Visited in the first pass, from the memory it has now.
     if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
     set_mark(now, f.cell);
+  }
+  (void)pool;
+  return g.begin != g.filtered_end;
+}
+
+// Rule 6: the filtered flip-flops of the taken groups that are dirty and see a clock edge.
+// One whose inputs and Q kept their values since it was last decided at an edge has
+// Q = Next(D) still (or Q stuck), so it does not act; deciding clears its dirty mark.
+void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store) {
+  const uint8_t* values = store.state_data();
+  uint64_t* now = now_.data();
+  uint64_t* dirty = dirty_.data();
+  for (size_t w = 0; w < words_; ++w) {
+    for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
+      const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+      const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
+      const ClockGroup& g = groups_[f.group];
+      if (!g.taken) continue;
+      uint8_t& state = cells[cell].state;
+      const Bit level = store.value(g.clock);
+      const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(state & kStatePrevClk);
+      if (level != f.active || prev == level) continue;  // no edge: stays to be decided
+      dirty[w] &= ~(uint64_t{1} << (cell & 63));
+      bool acts = false;
+      if (f.form == FlopForm::Filtered) {
+        const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
+        acts = (values[f.q] ^ v) == 1;  // Q not stuck and about to change: the write rule's test
+      } else {
+        const uint32_t* d = pool.words.data() + f.a;
+        const uint32_t* q = pool.words.data() + f.q;
+        for (uint32_t k = 0; k < f.b && !acts; ++k) acts = (values[q[k]] ^ (values[d[k]] & 1)) == 1;
+      }
+      if (!acts) continue;
+      // Visited in the first pass, from the memory it has now.
+      if (g.was_lazy) state = with_memory(state, prev, false, 0);
+      set_mark(now, cell);
+    }
   }
 }
 

@@ -81,7 +81,9 @@ class EventSchedule {
     Bit active = 1;          // the clock's active level
     Bit async_active = 1;    // Adffe, Aldff: ARST's or ALOAD's
     FlopForm form = FlopForm::Edge;
+    uint32_t group = 0;
   };
+  static constexpr bool filtered(FlopForm form) { return form == FlopForm::Filtered || form == FlopForm::DffFiltered; }
   static constexpr NetId kNoNet = ~NetId{0};
   // Set on a fanout entry that names a flip-flop of rule 6 (its mark goes to dirty_).
   static constexpr uint32_t kSamplerFlag = 1u << 31;
@@ -90,7 +92,8 @@ class EventSchedule {
   struct ClockGroup {
     NetId clock = 0;
     NetId async = kNoNet;
-    uint32_t begin = 0, end = 0;  // in clocked_
+    uint32_t begin = 0, end = 0;  // in clocked_, the filtered ones first, up to filtered_end
+    uint32_t filtered_end = 0;
     bool any_active[2] = {};      // some flip-flop's clock is active at 0, at 1
     // Every flip-flop's edge memory is `level` (and `async_level`), whatever its cell
     // holds; the cell holds it when `lazy` is false.
@@ -116,7 +119,8 @@ class EventSchedule {
   static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                                   const std::vector<uint8_t>& pins);
   void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
-  void take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store, uint32_t index);
+  bool take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store, uint32_t index);
+  void take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store);
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
@@ -134,6 +138,7 @@ class EventSchedule {
   // Rule 5: the flip-flops, by group; per net the groups it clocks or resets (loads):
   // net_groups_[net_groups_begin_[n], net_groups_begin_[n + 1]).
   std::vector<ClockedFlop> clocked_;
+  std::vector<uint32_t> flop_of_cell_;  // a filtered flip-flop's place in clocked_
   std::vector<ClockGroup> groups_;
   std::vector<uint32_t> net_groups_begin_;
   std::vector<uint32_t> net_groups_;

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/internal_failure.h"
@@ -83,28 +84,28 @@ bool read_stimulus(const std::string& path, Stimulus& s) {
   return true;
 }
 
-// A design with its port nets looked up once, as a caller of the core would keep them.
+// A design with its ports' nets looked up once, as a caller of the core keeps them: a
+// write is a set_net per bit, a read a get_net per bit.
 struct Bench {
   HardwareDesign design;
-  std::vector<std::string> outputs;
+  std::vector<const std::vector<NetId>*> outputs;
+  std::unordered_map<std::string, const std::vector<NetId>*> inputs;
 
   void write(const Step& step) {
     for (const PortValue& v : step) {
-      const std::vector<NetId>* nets = design.port_nets(v.name);
-      if (nets == nullptr) continue;
-      size_t n = std::min(nets->size(), v.bits.size());
-      for (size_t i = 0; i < n; ++i) design.set_net((*nets)[i], v.bits[i]);
+      auto it = inputs.find(v.name);
+      if (it == inputs.end()) continue;
+      const std::vector<NetId>& nets = *it->second;
+      size_t n = std::min(nets.size(), v.bits.size());
+      for (size_t i = 0; i < n; ++i) design.set_net(nets[i], v.bits[i]);
       // Bits beyond the hex digits given are 0.
-      for (size_t i = n; i < nets->size(); ++i) design.set_net((*nets)[i], 0);
+      for (size_t i = n; i < nets.size(); ++i) design.set_net(nets[i], 0);
     }
   }
   uint64_t read_outputs() {
     uint64_t sum = 0;
-    for (const std::string& name : outputs) {
-      auto bits = design.read_port(name);
-      if (bits.ok())
-        for (Bit b : bits->bits) sum += b;
-    }
+    for (const std::vector<NetId>* nets : outputs)
+      for (NetId net : *nets) sum += design.store().get_net(net);
     return sum;
   }
   void check(const Status<SimError>& s) {
@@ -140,9 +141,17 @@ bool make_bench(const std::string& netlist, const std::string& torder, const Sti
     std::printf("%s: no clock port %s\n", netlist.c_str(), s.clock.c_str());
     return false;
   }
-  for (const auto& [name, info] : b.design.ports())
-    if (info.direction == PortDirection::Output) b.outputs.push_back(name);
-  std::sort(b.outputs.begin(), b.outputs.end());
+  std::vector<std::string> outputs;
+  for (const auto& [name, info] : b.design.ports()) {
+    const std::vector<NetId>* nets = b.design.port_nets(name);
+    if (nets == nullptr) continue;
+    if (info.direction == PortDirection::Output)
+      outputs.push_back(name);
+    else
+      b.inputs.emplace(name, nets);
+  }
+  std::sort(outputs.begin(), outputs.end());
+  for (const std::string& name : outputs) b.outputs.push_back(b.design.port_nets(name));
   return true;
 }
 
@@ -155,61 +164,80 @@ void warm_up(Bench& b, const Stimulus& s) {
     b.cycles(2);
 }
 
-Results run(const std::string& netlist, const std::string& torder, const Stimulus& s, Schedule schedule,
-            uint64_t cycles, double min_seconds) {
-  Results r;
-  Bench b;
-  if (!make_bench(netlist, torder, s, schedule, b)) return r;
-  volatile uint64_t sink = 0;
+// Both schedules, measured in alternating blocks of the same work so that a change of the
+// machine's load hits both alike. Index 0 is the full pass, 1 the event-driven schedule.
+bool run(const std::string& netlist, const std::string& torder, const Stimulus& s, uint64_t cycles,
+         double min_seconds, Results (&r)[2]) {
+  Bench b[2];
+  if (!make_bench(netlist, torder, s, Schedule::FullPass, b[0]) ||
+      !make_bench(netlist, torder, s, Schedule::EventDriven, b[1]))
+    return false;
+  uint64_t sink[2] = {0, 0};
+  auto timed = [&](int k, Figures& f, auto&& work) {
+    uint64_t e0 = b[k].design.cell_evaluations();
+    auto t = Clock::now();
+    f.units += work();
+    f.seconds += seconds_since(t);
+    f.evaluations += b[k].design.cell_evaluations() - e0;
+  };
 
   if (!s.clock.empty()) {
-    warm_up(b, s);
-    b.write(s.fixed);
-    b.cycles(1);
-    uint64_t e0 = b.design.cell_evaluations();
-    auto t = Clock::now();
-    b.cycles(cycles);
-    r.clocked = {seconds_since(t), cycles, b.design.cell_evaluations() - e0};
+    for (Bench& x : b) {
+      warm_up(x, s);
+      x.write(s.fixed);
+      x.cycles(1);
+    }
+    const uint64_t block = std::max<uint64_t>(1, cycles / 20);
+    for (uint64_t done = 0; done < cycles;) {
+      const uint64_t n = std::min(block, cycles - done);
+      for (int k = 0; k < 2; ++k) timed(k, r[k].clocked, [&] { b[k].cycles(n); return n; });
+      done += n;
+    }
   }
 
   // The replay: every step's inputs written, settle, outputs read; clocked designs then
-  // one cycle and the outputs read again. Repeated until it took min_seconds.
-  warm_up(b, s);
-  {
-    uint64_t e0 = b.design.cell_evaluations();
-    auto t = Clock::now();
-    do {
-      for (const Step& step : s.steps) {
-        b.write(step);
-        b.settle();
-        sink = sink + b.read_outputs();
-        if (!s.clock.empty()) {
-          b.cycles(1);
-          sink = sink + b.read_outputs();
-        }
-      }
-      r.replay.units += s.steps.size();
-      r.replay.seconds = seconds_since(t);
-    } while (r.replay.seconds < min_seconds);
-    r.replay.evaluations = b.design.cell_evaluations() - e0;
-  }
+  // one cycle and the outputs read again. The steps go round until the event-driven
+  // schedule took min_seconds.
+  const size_t kBlock = 50;
+  for (Bench& x : b) warm_up(x, s);
+  do {
+    for (size_t first = 0; first < s.steps.size(); first += kBlock) {
+      const size_t last = std::min(s.steps.size(), first + kBlock);
+      for (int k = 0; k < 2; ++k)
+        timed(k, r[k].replay, [&] {
+          for (size_t i = first; i < last; ++i) {
+            b[k].write(s.steps[i]);
+            b[k].settle();
+            sink[k] += b[k].read_outputs();
+            if (!s.clock.empty()) {
+              b[k].cycles(1);
+              sink[k] += b[k].read_outputs();
+            }
+          }
+          return last - first;
+        });
+    }
+  } while (r[1].replay.seconds < min_seconds);
 
   // eval() steps: the inputs written and settled, nothing clocked, nothing read.
-  warm_up(b, s);
-  {
-    uint64_t e0 = b.design.cell_evaluations();
-    auto t = Clock::now();
-    do {
-      for (const Step& step : s.steps) {
-        b.write(step);
-        b.settle();
-      }
-      r.steps.units += s.steps.size();
-      r.steps.seconds = seconds_since(t);
-    } while (r.steps.seconds < min_seconds);
-    r.steps.evaluations = b.design.cell_evaluations() - e0;
-  }
-  return r;
+  for (Bench& x : b) warm_up(x, s);
+  do {
+    for (size_t first = 0; first < s.steps.size(); first += kBlock) {
+      const size_t last = std::min(s.steps.size(), first + kBlock);
+      for (int k = 0; k < 2; ++k)
+        timed(k, r[k].steps, [&] {
+          for (size_t i = first; i < last; ++i) {
+            b[k].write(s.steps[i]);
+            b[k].settle();
+          }
+          return last - first;
+        });
+    }
+  } while (r[1].steps.seconds < min_seconds);
+
+  // The two schedules must have read the same outputs.
+  if (sink[0] != sink[1]) internal_failure("bench: the schedules read different outputs");
+  return true;
 }
 
 std::string cpu_model() {
@@ -234,7 +262,7 @@ void print_rule() {
 int main(int argc, char** argv) {
   std::string manifest = default_manifest();
   uint64_t cycles = 10000;
-  double min_seconds = 0.3;
+  double min_seconds = 0.2;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
@@ -270,8 +298,10 @@ int main(int argc, char** argv) {
         std::printf("%s: no steps file %s\n", label.c_str(), steps_path.c_str());
         continue;
       }
-      Results full = run(netlist, torder, s, Schedule::FullPass, cycles, min_seconds);
-      Results event = run(netlist, torder, s, Schedule::EventDriven, cycles, min_seconds);
+      Results r[2];
+      if (!run(netlist, torder, s, cycles, min_seconds, r)) continue;
+      const Results& full = r[0];
+      const Results& event = r[1];
       auto ratio = [](const Figures& e, const Figures& f) {
         return f.per_second() > 0 ? e.per_second() / f.per_second() : 0.0;
       };

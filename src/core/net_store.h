@@ -39,14 +39,17 @@ class NetStore {
   // otherwise the rise (1) or fall (0) counter grows by one, the value is stored, the
   // store's changed flag is set and the net is logged. One load and one compare on the
   // common no-change path.
-  void write(NetId net, Bit v) {
+  void write(NetId net, Bit v) { (void)write_counted(net, v); }
+  // The same, telling whether it was a counted write (and so logged).
+  bool write_counted(NetId net, Bit v) {
     uint8_t s = state_[net];
-    if ((s ^ v) != 1) return;  // 1 exactly when not stuck and different
+    if ((s ^ v) != 1) return false;  // 1 exactly when not stuck and different
     note_first_write(net, s);
     (v ? rising_ : falling_)[net] += 1;
     state_[net] = v;
     changed_ = true;
     log_net(net);
+    return true;
   }
 
   // The value the net had when the current evaluation pass began. Flip-flops sample

@@ -6,7 +6,9 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/cell/cell_kind.h"
@@ -66,6 +68,23 @@ namespace tesvori {
 //    next pass.
 // 4. Cells that name a net outside the store (`checked`) are marked in every pass, so that
 //    their InternalFailure comes at exactly the pass and point of the full pass.
+// 5. A flip-flop whose clock net no cell drives (DFFHQN, GateDffP, GateSdffPp0 or Dff, not
+//    checked) sees its clock change only between settles, and the level stays put for the
+//    whole settle. Such flip-flops are not readers of that net; when it is logged before a
+//    settle (rule 2), each of them is decided at once, from the values that its first pass
+//    will sample (the values at the pass's start are those before it): at an edge where it
+//    would write (a single-bit one whose Q no other cell drives, Q not stuck and Next(D)
+//    differing from Q), or at any edge of the others, it is marked for the first pass and
+//    evaluated there by its rule; otherwise its evaluation would only record the level.
+//    That is the same for all of them: after the first pass every flip-flop of the net has
+//    the net's level as its edge memory. The schedule keeps that one level for the group
+//    instead of storing it into each cell ("lazy"), so a clock edge at which no flip-flop
+//    of the group can act costs nothing per flip-flop, and it stores the level into the
+//    cells only when something reads them there: a visit that rule 5 does not foresee
+//    (rule 1), an exception in the first pass (which leaves the flip-flops after the
+//    failing cell with their old memory, as in the full pass), or a look from outside
+//    (materialize). Visiting such a flip-flop anyway is harmless: it does what the full
+//    pass does and records the same level.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 
@@ -142,10 +161,11 @@ void sort_unique(std::vector<NetId>& nets) {
   nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
 }
 
-// Every cell of [0, num_cells) marked.
+// Every cell of [0, num_cells) marked (the words past them are not scanned).
 void mark_every_cell(std::vector<uint64_t>& marks, size_t num_cells) {
-  std::fill(marks.begin(), marks.end(), ~uint64_t{0});
-  if (num_cells % 64 != 0) marks.back() = (uint64_t{1} << (num_cells % 64)) - 1;
+  const size_t words = (num_cells + 63) / 64;
+  std::fill(marks.begin(), marks.begin() + static_cast<ptrdiff_t>(words), ~uint64_t{0});
+  if (num_cells % 64 != 0) marks[words - 1] = (uint64_t{1} << (num_cells % 64)) - 1;
 }
 
 TESVORI_ALWAYS_INLINE void set_mark(uint64_t* marks, uint32_t cell) { marks[cell >> 6] |= uint64_t{1} << (cell & 63); }
@@ -159,9 +179,9 @@ TESVORI_ALWAYS_INLINE void visit_flip_flop(SimCell& c, NetStore& s) {
   }
 }
 
-// One cell, as the full pass evaluates it (flip-flops here are always at a clock change,
-// where the full pass too runs their rule).
-TESVORI_ALWAYS_INLINE void visit(SimCell& cell, NetStore& s, EvalContext& ctx) {
+// One cell that is not an unchecked narrow one, as the full pass evaluates it (flip-flops
+// here are always at a clock change, where the full pass too runs their rule).
+TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) {
   if (cell.checked) [[unlikely]]
     return eval::eval_checked_cell(cell, ctx);
   const eval::FastForm form = eval::kFastForm[static_cast<size_t>(cell.kind)];
@@ -175,16 +195,106 @@ TESVORI_ALWAYS_INLINE void visit(SimCell& cell, NetStore& s, EvalContext& ctx) {
   }
 }
 
+
+
+// A word-level combinational cell with one output net and at most four input nets (not
+// among them) is a function of those inputs: its truth table over inputs[k] at bit k,
+// found by evaluating the cell's own rule on every combination in a scratch store (left
+// as it was found). Nothing when some combination leaves the output unwritten (a $mux
+// selecting an empty list), so that the table always applies.
+std::optional<uint16_t> word_truth_table(const SimCell& cell, const CellPool& pool, NetStore& scratch,
+                                         const std::vector<NetId>& inputs, NetId out) {
+  SimCell c = cell;  // the rules do not change a combinational cell, but take it mutable
+  EvalContext ctx{scratch, pool};
+  const uint32_t k = static_cast<uint32_t>(inputs.size());
+  std::optional<uint16_t> truth = uint16_t{0};
+  for (uint32_t index = 0; index < (1u << k) && truth; ++index) {
+    for (uint32_t j = 0; j < k; ++j) scratch.stick_net(inputs[j], static_cast<Bit>((index >> j) & 1));
+    Bit written[2];
+    for (Bit before : {Bit{0}, Bit{1}}) {
+      scratch.stick_net(out, before);
+      scratch.unstick_net(out);
+      eval_word_cell(c, ctx);
+      written[before] = scratch.value(out);
+    }
+    if (written[0] != written[1]) truth.reset();  // not written: the output kept its value
+    else if (written[0]) *truth |= static_cast<uint16_t>(1u << index);
+  }
+  // The positions past k repeat input 0 (or net 0), so their bits follow bit 0's.
+  if (truth && k < 4) {
+    const uint16_t base = *truth;
+    for (uint32_t index = 0; index < 16; ++index) {
+      const uint32_t reduced = k == 0 ? 0 : index & ((1u << k) - 1);
+      if ((base >> reduced) & 1) *truth |= static_cast<uint16_t>(1u << index);
+      else *truth &= static_cast<uint16_t>(~(1u << index));
+    }
+  }
+  for (NetId n : inputs) scratch.stick_net(n, n == kConst1Net ? 1 : 0), scratch.unstick_net(n);
+  scratch.stick_net(out, out == kConst1Net ? 1 : 0);
+  scratch.unstick_net(out);
+  scratch.stick_net(kConst0Net, 0);
+  scratch.stick_net(kConst1Net, 1);
+  scratch.clear_change_log();
+  return truth;
+}
+
 }  // namespace
+
+EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
+                                                       const std::vector<uint8_t>& pins) {
+  ClockedFlop f;
+  f.cell = index;
+  if (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word) {
+    f.active = (c.flags & kFlagClkPolarity) != 0;
+    // kFlagArstPolarity and kFlagAloadPolarity share one bit.
+    f.async_active = (c.flags & kFlagArstPolarity) != 0;
+    if (c.kind == CellKind::Adffe) {
+      f.form = FlopForm::Adffe;
+      f.a = c.f[word::kSlotEn];
+      f.next = (c.flags & kFlagEnPolarity) != 0;
+    } else if (c.kind == CellKind::Aldff) {
+      f.form = FlopForm::Aldff;
+    } else {
+      // Dff: Q := D, pair by pair. Filtered when no other cell drives a net of Q and Q
+      // names each net once.
+      const NetSpan d = c.span(word::kSlotD), q = c.span(word::kSlotQ);
+      bool alone = true;
+      for (NetId n : pool.view(q)) alone = alone && pins[n] == 1;
+      f.form = alone ? FlopForm::DffFiltered : FlopForm::Edge;
+      f.a = d.offset;
+      f.b = std::min(d.size, q.size);
+      f.q = q.offset;
+    }
+    return f;
+  }
+  // Fields: clk, d, q (DFFHQN: clk, d, qn) or c, r, d, q.
+  const bool sdff = c.kind == CellKind::GateSdffPp0;
+  f.a = c.f[1];
+  f.b = sdff ? c.f[2] : kConst0Net;
+  f.q = sdff ? c.f[3] : c.f[2];
+  for (uint32_t index_ab = 0; index_ab < 4; ++index_ab) {
+    const Bit a = index_ab & 1, b = static_cast<Bit>(index_ab >> 1);
+    const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP(a)
+                  : c.kind == CellKind::DFFHQN ? logic::DFFHQN(a)
+                                               : logic::GateSdffPp0(a, b);
+    f.next |= static_cast<uint8_t>(v << index_ab);
+  }
+  f.form = pins[f.q] == 1 ? FlopForm::Filtered : FlopForm::Edge;
+  return f;
+}
 
 EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
   const size_t num_nets = store.num_nets();
-  if (cells.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  // Cell indices leave the top bit free for kSamplerFlag.
+  if (cells.size() >= kSamplerFlag) throw std::bad_alloc();
   EventSchedule s;
   s.num_cells_ = cells.size();
-  const size_t words = (cells.size() + 63) / 64;
-  s.now_.assign(words, 0);
-  s.next_.assign(words, 0);
+  s.words_ = (cells.size() + 63) / 64;
+  // One word more, never scanned: the padding of the fanout lists marks a cell there.
+  s.now_.assign(s.words_ + 1, 0);
+  s.next_.assign(s.words_ + 1, 0);
+  s.dirty_.assign(s.words_ + 1, 0);
+  const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
 
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
   std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0);
@@ -214,22 +324,103 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) ++drivers[n];
   }
+  // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives leave the
+  // reader lists of those nets.
+  auto rule5_nets = [&](const SimCell& c) -> std::optional<std::pair<NetId, NetId>> {
+    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
+    if (eval::is_single_bit_flip_flop(c.kind)) {
+      if (pins[c.f[0]] != 0) return std::nullopt;
+      return std::pair{c.f[0], kNoNet};
+    }
+    const NetId clk = c.f[word::kSlotClk];
+    if (pins[clk] != 0) return std::nullopt;
+    if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
+    const NetId async = c.f[word::kSlotAsync];
+    if (pins[async] != 0) return std::nullopt;
+    return std::pair{clk, async};
+  };
+  std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
+  s.flop_of_cell_.assign(cells.size(), 0);
+  for (uint32_t i = 0; i < cells.size(); ++i)
+    if (auto nets = rule5_nets(cells[i])) {
+      --readers[nets->first];
+      if (nets->second != kNoNet && nets->second != nets->first) --readers[nets->second];
+      by_nets[*nets].push_back(i);
+    }
+  std::vector<std::vector<uint32_t>> groups_of(num_nets);
+  for (const auto& [nets, members] : by_nets) {
+    ClockGroup g;
+    g.clock = nets.first;
+    g.async = nets.second;
+    const uint32_t index = static_cast<uint32_t>(s.groups_.size());
+    // The filtered ones first (rule 6 decides them), each part in cell order.
+    std::vector<ClockedFlop> flops;
+    for (uint32_t i : members) {
+      flops.push_back(clocked_flop(cells[i], i, pool, pins));
+      flops.back().group = index;
+      g.any_active[flops.back().active] = true;
+    }
+    std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
+    g.begin = static_cast<uint32_t>(s.clocked_.size());
+    for (const ClockedFlop& f : flops) {
+      if (filtered(f.form)) s.flop_of_cell_[f.cell] = static_cast<uint32_t>(s.clocked_.size());
+      s.clocked_.push_back(f);
+    }
+    g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(flops.begin(), flops.end(), [](const ClockedFlop& f) {
+                       return filtered(f.form);
+                     }));
+    g.end = static_cast<uint32_t>(s.clocked_.size());
+    s.groups_.push_back(g);
+    groups_of[g.clock].push_back(index);
+    if (g.async != kNoNet && g.async != g.clock) groups_of[g.async].push_back(index);
+  }
+  s.net_groups_begin_.assign(num_nets + 1, 0);
+  for (size_t n = 0; n < num_nets; ++n) {
+    s.net_groups_begin_[n] = static_cast<uint32_t>(s.net_groups_.size());
+    s.net_groups_.insert(s.net_groups_.end(), groups_of[n].begin(), groups_of[n].end());
+  }
+  s.net_groups_begin_[num_nets] = static_cast<uint32_t>(s.net_groups_.size());
+  s.taken_.reserve(s.groups_.size());
+
+  // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
+  // edge (the inputs it samples and its Q), each flip-flop once per net.
+  std::vector<uint32_t> samplers(num_nets, 0);
+  std::vector<std::vector<NetId>> sampled(s.clocked_.size());
+  for (size_t p = 0; p < s.clocked_.size(); ++p) {
+    const ClockedFlop& f = s.clocked_[p];
+    std::vector<NetId>& nets = sampled[p];
+    if (f.form == FlopForm::Filtered) {
+      nets = {f.a, f.b, f.q};
+    } else if (f.form == FlopForm::DffFiltered) {
+      const NetSpan d = cells[f.cell].span(word::kSlotD), q = cells[f.cell].span(word::kSlotQ);
+      for (NetId n : pool.view(d)) nets.push_back(n);
+      for (NetId n : pool.view(q)) nets.push_back(n);
+    }
+    sort_unique(nets);
+    for (NetId n : nets) ++samplers[n];
+  }
 
   s.fanout_.resize(num_nets + 1);
+  // Per net, the cells to mark after a write from outside: readers, the flip-flops of
+  // rule 6 (flagged), then drivers. Those that a write within the pass marks are the first
+  // of them: readers and flip-flops, and the drivers too where the net has several driver
+  // pins.
   uint64_t total = 0;
   for (size_t n = 0; n < num_nets; ++n) {
     s.fanout_[n].begin = static_cast<uint32_t>(total);
-    s.fanout_[n].in_pass_end = static_cast<uint32_t>(total + readers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    total += readers[n] + drivers[n];
+    s.fanout_[n].in_pass_end =
+        static_cast<uint32_t>(total + readers[n] + samplers[n] + (pins[n] >= 2 ? drivers[n] : 0));
+    total += readers[n] + samplers[n] + drivers[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
   s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
   s.fanout_cells_.resize(total);
 
-  // Readers first, then drivers, each list in cell order. `readers` and `drivers` become
-  // the next free places.
+  // Each list in cell order. `readers`, `samplers` and `drivers` become the next free
+  // places.
   for (size_t n = 0; n < num_nets; ++n) {
-    drivers[n] = s.fanout_[n].begin + readers[n];
+    drivers[n] = s.fanout_[n].begin + readers[n] + samplers[n];
+    samplers[n] = s.fanout_[n].begin + readers[n];
     readers[n] = s.fanout_[n].begin;
   }
   for (uint32_t i = 0; i < cells.size(); ++i) {
@@ -237,9 +428,59 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     collect(c);
     sort_unique(reads);
     sort_unique(writes);
-    for (NetId n : reads) s.fanout_cells_[readers[n]++] = i;
+    // A flip-flop of rule 5 reads nothing but those nets.
+    if (!rule5_nets(c))
+      for (NetId n : reads) s.fanout_cells_[readers[n]++] = i;
     if (!is_flip_flop(c.kind))
       for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
+  }
+  for (size_t p = 0; p < s.clocked_.size(); ++p)
+    for (NetId n : sampled[p]) s.fanout_cells_[samplers[n]++] = s.clocked_[p].cell | kSamplerFlag;
+
+  // The marks of a write within the pass, in the form the pass reads: the first two cells
+  // inline (most nets have no more), the others in pairs; the padding is a cell past the
+  // array, whose mark nothing reads.
+  s.in_pass_.resize(num_nets);
+  for (size_t n = 0; n < num_nets; ++n) {
+    const uint32_t* list = s.fanout_cells_.data() + s.fanout_[n].begin;
+    const uint32_t count = s.fanout_[n].in_pass_end - s.fanout_[n].begin;
+    InPassFanout& f = s.in_pass_[n];
+    f.first[0] = count > 0 ? list[0] : padding;
+    f.first[1] = count > 1 ? list[1] : padding;
+    f.more_begin = f.more_end = static_cast<uint32_t>(s.more_cells_.size());
+    for (uint32_t k = 2; k < count; ++k) s.more_cells_.push_back(list[k]);
+    if (count > 2 && count % 2 != 0) s.more_cells_.push_back(padding);
+    f.more_end = static_cast<uint32_t>(s.more_cells_.size());
+    if (s.more_cells_.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  }
+
+  s.visit_.resize(cells.size());
+  std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const SimCell& c = cells[i];
+    if (c.checked) continue;
+    const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
+    VisitRecord& r = s.visit_[i];
+    if (form.mode == eval::FastMode::Narrow) {
+      for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
+      r.out = c.f[form.out_slot];
+      r.truth = form.truth;
+      r.narrow = 1;
+    } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
+      collect(c);
+      sort_unique(reads);
+      if (writes.size() != 1 || reads.size() > 4 || std::binary_search(reads.begin(), reads.end(), writes[0])) continue;
+      if (!scratch) {
+        scratch = NetStore::create(num_nets);
+        if (!scratch) throw std::bad_alloc();
+      }
+      if (auto truth = word_truth_table(c, pool, *scratch, reads, writes[0])) {
+        for (int k = 0; k < 4; ++k) r.in[k] = k < static_cast<int>(reads.size()) ? reads[k] : reads.empty() ? kConst0Net : reads[0];
+        r.out = writes[0];
+        r.truth = *truth;
+        r.narrow = 1;
+      }
+    }
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
@@ -248,77 +489,279 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   return s;
 }
 
-void EventSchedule::mark_from(uint32_t cell) {
+void EventSchedule::mark_from(std::span<SimCell> cells, uint32_t cell) {
+  // The flip-flops of rule 5 are visited too: their cells must hold their memory.
+  materialize(cells);
   // Rule 1 within a pass: every cell after `cell` in this pass, every cell in the next.
   mark_every_cell(next_, num_cells_);
   const uint32_t w = cell >> 6;
   now_[w] |= (~uint64_t{0} << (cell & 63)) << 1;
-  for (size_t k = w + 1; k < now_.size(); ++k) now_[k] = ~uint64_t{0};
-  if (num_cells_ % 64 != 0) now_.back() &= (uint64_t{1} << (num_cells_ % 64)) - 1;
+  for (size_t k = w + 1; k < words_; ++k) now_[k] = ~uint64_t{0};
+  if (num_cells_ % 64 != 0) now_[words_ - 1] &= (uint64_t{1} << (num_cells_ % 64)) - 1;
 }
 
-void EventSchedule::take_outside_changes(NetStore& store) {
-  if (all_marked_ || store.change_log_overflowed()) {
-    mark_every_cell(now_, num_cells_);
-    all_marked_ = false;
-  } else {
-    uint64_t* now = now_.data();
-    for (NetId net : store.change_log()) {
-      const uint32_t end = fanout_[net + 1].begin;
-      for (uint32_t p = fanout_[net].begin; p < end; ++p) set_mark(now, fanout_cells_[p]);
+namespace {
+
+// A rule-5 flip-flop's edge memory with its clock (and asynchronous input) level put in.
+inline uint8_t with_memory(uint8_t state, Bit clock, bool has_async, Bit async) {
+  const uint8_t bits = has_async ? (kStatePrevClk | kStatePrevAsync) : kStatePrevClk;
+  return static_cast<uint8_t>((state & ~bits) | clock | (has_async && async ? kStatePrevAsync : 0));
+}
+
+}  // namespace
+
+void EventSchedule::materialize(std::span<SimCell> cells) {
+  for (ClockGroup& g : groups_) {
+    if (!g.lazy) continue;
+    for (uint32_t p = g.begin; p < g.end; ++p) {
+      uint8_t& state = cells[clocked_[p].cell].state;
+      state = with_memory(state, g.level, g.async != kNoNet, g.async_level);
     }
+    g.lazy = false;
   }
-  store.clear_change_log();
 }
 
-void EventSchedule::take_cell_changes(uint32_t cell, NetStore& store) {
-  if (store.change_log_overflowed()) [[unlikely]] {
-    mark_from(cell);
+void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
+  if (all_marked_ || store.change_log_overflowed()) {
+    materialize(cells);
+    mark_every_cell(now_, num_cells_);
+    for (const ClockedFlop& f : clocked_)
+      if (filtered(f.form)) set_mark(dirty_.data(), f.cell);
+    all_marked_ = false;
+    commit_all_ = true;
   } else {
     uint64_t* now = now_.data();
-    uint64_t* next = next_.data();
-    const uint32_t* cells = fanout_cells_.data();
     for (NetId net : store.change_log()) {
-      const NetFanout f = fanout_[net];
-      for (uint32_t p = f.begin; p < f.in_pass_end; ++p) {
-        const uint32_t j = cells[p];
-        set_mark(j > cell ? now : next, j);
+      const NetFanout& f = fanout_[net];
+      const NetFanout& after = fanout_[net + 1];
+      for (uint32_t p = f.begin; p < after.begin; ++p) {
+        const uint32_t e = fanout_cells_[p];
+        set_mark(e & kSamplerFlag ? dirty_.data() : now, e & ~kSamplerFlag);
       }
     }
+    // After every mark of rule 6, whatever the order of the log.
+    bool filtered_edges = false;
+    for (NetId net : store.change_log())
+      for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
+        filtered_edges |= take_clock_change(cells, pool, store, net_groups_[k]);
+    if (filtered_edges) take_filtered_edges(cells, pool, store);
   }
   store.clear_change_log();
 }
 
-void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations) {
-  NetStore& s = ctx.store;
-  s.begin_pass();
+// Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
+// flip-flops ends the first pass with those levels recorded: by its visit, or by
+// end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
+// an edge, which take_filtered_edges decides.
+bool EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store,
+                                      uint32_t index) {
+  ClockGroup& g = groups_[index];
+  if (g.taken) return false;  // logged twice: decided once, by the levels it has now
+  g.taken = true;
+  g.was_lazy = g.lazy;
+  g.old_level = g.level;
+  g.old_async_level = g.async_level;
+  taken_.push_back(index);
+  const bool has_async = g.async != kNoNet;
+  const Bit level = store.value(g.clock);
+  const Bit async = has_async ? store.value(g.async) : 0;
+  // With the group's memory known, nothing acts unless a level moved, and a clock edge
+  // needs some flip-flop active at the new level.
+  if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return false;
+  const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
-  for (uint32_t c : checked_cells_) set_mark(now, c);
+  for (uint32_t p = g.filtered_end; p < g.end; ++p) {
+    const ClockedFlop& f = clocked_[p];
+    uint8_t& state = cells[f.cell].state;
+    const Bit prev = g.lazy ? g.level : static_cast<Bit>(state & kStatePrevClk);
+    const Bit prev_async = g.lazy ? g.async_level : static_cast<Bit>((state & kStatePrevAsync) != 0);
+    // GateDffP and GateSdffPp0 remember "active", the others the level; with the
+    // single-bit kinds active at 1 the two agree.
+    const bool clock_edge = level == f.active && prev != level;
+    bool acts = clock_edge;  // Edge
+    if (f.form == FlopForm::Adffe)
+      acts = async == f.async_active ? clock_edge || prev_async != async : clock_edge && (values[f.a] & 1) == f.next;
+    else if (f.form == FlopForm::Aldff)
+      acts = clock_edge || (async == f.async_active && prev_async != async);
+    if (!acts) continue;
+    // Visited in the first pass, from the memory it has now.
+    if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
+    set_mark(now, f.cell);
+  }
+  (void)pool;
+  return g.begin != g.filtered_end;
+}
+
+// Rule 6: the filtered flip-flops of the taken groups that are dirty and see a clock edge.
+// One whose inputs and Q kept their values since it was last decided at an edge has
+// Q = Next(D) still (or Q stuck), so it does not act; deciding clears its dirty mark.
+void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store) {
+  const uint8_t* values = store.state_data();
+  uint64_t* now = now_.data();
+  uint64_t* dirty = dirty_.data();
+  for (size_t w = 0; w < words_; ++w) {
+    for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
+      const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+      const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
+      const ClockGroup& g = groups_[f.group];
+      if (!g.taken) continue;
+      uint8_t& state = cells[cell].state;
+      const Bit level = store.value(g.clock);
+      const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(state & kStatePrevClk);
+      if (level != f.active || prev == level) continue;  // no edge: stays to be decided
+      dirty[w] &= ~(uint64_t{1} << (cell & 63));
+      bool acts = false;
+      if (f.form == FlopForm::Filtered) {
+        const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
+        acts = (values[f.q] ^ v) == 1;  // Q not stuck and about to change: the write rule's test
+      } else {
+        const uint32_t* d = pool.words.data() + f.a;
+        const uint32_t* q = pool.words.data() + f.q;
+        for (uint32_t k = 0; k < f.b && !acts; ++k) acts = (values[q[k]] ^ (values[d[k]] & 1)) == 1;
+      }
+      if (!acts) continue;
+      // Visited in the first pass, from the memory it has now.
+      if (g.was_lazy) state = with_memory(state, prev, false, 0);
+      set_mark(now, cell);
+    }
+  }
+}
+
+// After a first pass that completed: every flip-flop of a taken group has its nets'
+// levels, and after a pass that visited every cell, every group.
+void EventSchedule::end_first_pass(const NetStore& store) {
+  auto commit = [&](ClockGroup& g) {
+    g.lazy = true;
+    g.level = store.value(g.clock);
+    g.async_level = g.async != kNoNet ? store.value(g.async) : 0;
+  };
+  for (uint32_t index : taken_) {
+    commit(groups_[index]);
+    groups_[index].taken = false;
+  }
+  taken_.clear();
+  if (commit_all_) {
+    for (ClockGroup& g : groups_) commit(g);
+    commit_all_ = false;
+  }
+}
+
+// An exception left the first pass at cell `at`: the full pass had evaluated the cells
+// before it, so the flip-flops before it have the new levels and those after it their old
+// memory. The cells say so from here on.
+void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at) {
+  for (uint32_t index : taken_) {
+    ClockGroup& g = groups_[index];
+    const bool has_async = g.async != kNoNet;
+    const Bit level = store.value(g.clock);
+    const Bit async = has_async ? store.value(g.async) : 0;
+    for (uint32_t p = g.begin; p < g.end; ++p) {
+      const uint32_t cell = clocked_[p].cell;
+      uint8_t& state = cells[cell].state;
+      if (cell < at)
+        state = with_memory(state, level, has_async, async);
+      else if (g.was_lazy)
+        state = with_memory(state, g.old_level, has_async, g.old_async_level);
+    }
+    g.lazy = false;
+    g.taken = false;
+  }
+  taken_.clear();
+  // A pass over every cell left every cell holding its own memory.
+  commit_all_ = false;
+}
+
+// Rule 3 for a write of `cell` to `net`, which changed it when `counted` is 1 (and marks
+// nothing when it is 0, at the same cost).
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net, uint64_t counted) {
+  // Indexed by "stands after `cell`", and by the sampler flag, so that the choice takes no
+  // branch.
+  uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), dirty_.data()};
+  auto mark = [&](uint32_t e) {
+    const uint32_t j = e & ~kSamplerFlag;
+    marks[((e >> 30) & 2) | (j > cell)][j >> 6] |= counted << (j & 63);
+  };
+  const InPassFanout& f = in_pass_[net];
+  mark(f.first[0]);
+  mark(f.first[1]);
+  const uint32_t* more = more_cells_.data();
+  for (uint32_t p = f.more_begin; p < f.more_end; p += 2) {
+    mark(more[p]);
+    mark(more[p + 1]);
+  }
+}
+
+// Rule 3 for the writes of `cell`, which has just been visited.
+void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store) {
+  if (store.change_log_overflowed()) [[unlikely]] {
+    mark_from(cells, cell);
+  } else {
+    for (NetId net : store.change_log()) take_net_change(cell, net, 1);
+  }
+  store.clear_change_log();
+}
+
+// The marked cells of this pass, in array order. With kTrack, `at` follows the cell
+// being visited, for the exception path of rule 5.
+template <bool kTrack>
+uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
+  NetStore& s = ctx.store;
+  uint64_t* now = now_.data();
   uint64_t visited = 0;
-  const size_t words = now_.size();
+  const size_t words = words_;
   for (size_t w = 0; w < words; ++w) {
     // Re-read after every cell: the cell may have marked later cells of this word.
     for (uint64_t bits; (bits = now[w]) != 0;) {
       now[w] = bits & (bits - 1);
       const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
-      visit(cells[i], s, ctx);
+      if constexpr (kTrack) at = i;
       ++visited;
-      if (!s.change_log_empty()) take_cell_changes(i, s);
+      // The commonest cell, a narrow single-bit one, inline: its one write is the only
+      // entry the log can get.
+      const VisitRecord& r = visit_[i];
+      if (r.narrow) [[likely]] {
+        const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
+        if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
+          take_net_change(i, r.out, 1);
+          s.clear_change_log();
+        }
+      } else {
+        visit_other(cells[i], s, ctx);
+        if (!s.change_log_empty()) take_cell_changes(cells, i, s);
+      }
     }
   }
-  evaluations += visited;
+  return visited;
+}
+
+void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations) {
+  ctx.store.begin_pass();
+  uint64_t* now = now_.data();
+  for (uint32_t c : checked_cells_) set_mark(now, c);
+  uint32_t at = 0;
+  if (taken_.empty() && !commit_all_) {
+    evaluations += visit_marked<false>(cells, ctx, at);
+  } else {
+    try {
+      evaluations += visit_marked<true>(cells, ctx, at);
+    } catch (...) {
+      first_pass_failed(cells, ctx.store, at);
+      throw;
+    }
+    end_first_pass(ctx.store);
+  }
   now_.swap(next_);
 }
 
 Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks,
                                        uint64_t& evaluations) {
   if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
-  take_outside_changes(ctx.store);
+  take_outside_changes(cells, ctx.pool, ctx.store);
   try {
     return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
   } catch (...) {
     // The marks of the broken pass are lost: every cell for the next settle.
-    all_marked_ = true;
+    mark_all(cells);
     ctx.store.clear_change_log();
     throw;
   }

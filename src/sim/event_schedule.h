@@ -37,8 +37,17 @@ class EventSchedule {
                           uint64_t& evaluations);
 
   // Every cell visited in the next pass: for changes that the change log cannot tell
-  // (edge memory reset, a switch of schedule).
-  void mark_all() { all_marked_ = true; }
+  // (edge memory reset, a switch of schedule). Stores the edge memory it holds for the
+  // cells, as materialize() does.
+  void mark_all(std::span<SimCell> cells) {
+    materialize(cells);
+    all_marked_ = true;
+  }
+
+  // Stores into the cells the edge memory that the schedule holds for some flip-flops
+  // (rule 5 in event_schedule.cpp), so that the cells say it themselves. Changes nothing
+  // else; call it before anything reads the cells' edge memory from outside the schedule.
+  void materialize(std::span<SimCell> cells);
 
  private:
   // The cells to mark when a net changes: fanout_cells_[begin, in_pass_end) after a write
@@ -47,18 +56,100 @@ class EventSchedule {
     uint32_t begin = 0;
     uint32_t in_pass_end = 0;
   };
+  // fanout_cells_[begin, in_pass_end) again, as the pass reads it: one cache line holds
+  // this record of four nets.
+  struct InPassFanout {
+    uint32_t first[2];                  // the first two, or a cell past the array
+    uint32_t more_begin, more_end;      // the others: more_cells_, in pairs
+  };
 
-  void take_outside_changes(NetStore& store);
+  // A flip-flop whose clock no cell drives, so that its clock changes only between
+  // settles (see the rules in event_schedule.cpp).
+  enum class FlopForm : uint8_t {
+    Filtered,     // single-bit, Q driven by it alone: visited at an edge only when Q changes
+    DffFiltered,  // Dff, Q driven by it alone: the same
+    Edge,         // single-bit or Dff, Q driven by others too: visited at every edge
+    Adffe,        // visited when it loads D or the reset value
+    Aldff,        // visited when it loads D or AD
+  };
+  struct ClockedFlop {
+    uint32_t cell = 0;
+    // Filtered: the sampled inputs a, b (b net 0 when unused) and Q. DffFiltered: the pool
+    // offsets of D (a) and Q (q) and the pairs (b). Adffe: EN (a).
+    NetId a = 0, b = 0, q = 0;
+    uint8_t next = 0;        // Filtered: Q after an edge, bit a + 2b. Adffe: EN's active level
+    Bit active = 1;          // the clock's active level
+    Bit async_active = 1;    // Adffe, Aldff: ARST's or ALOAD's
+    FlopForm form = FlopForm::Edge;
+    uint32_t group = 0;
+  };
+  static constexpr bool filtered(FlopForm form) { return form == FlopForm::Filtered || form == FlopForm::DffFiltered; }
+  static constexpr NetId kNoNet = ~NetId{0};
+  // Set on a fanout entry that names a flip-flop of rule 6 (its mark goes to dirty_).
+  static constexpr uint32_t kSamplerFlag = 1u << 31;
+  // The flip-flops of rule 5 with one clock and one asynchronous input (or none), nets
+  // that no cell drives.
+  struct ClockGroup {
+    NetId clock = 0;
+    NetId async = kNoNet;
+    uint32_t begin = 0, end = 0;  // in clocked_, the filtered ones first, up to filtered_end
+    uint32_t filtered_end = 0;
+    bool any_active[2] = {};      // some flip-flop's clock is active at 0, at 1
+    // Every flip-flop's edge memory is `level` (and `async_level`), whatever its cell
+    // holds; the cell holds it when `lazy` is false.
+    bool lazy = false;
+    Bit level = 0;
+    Bit async_level = 0;
+    // The settle under way, between its start and the end of its first pass: the group
+    // was taken, and what it held before.
+    bool taken = false;
+    bool was_lazy = false;
+    Bit old_level = 0;
+    Bit old_async_level = 0;
+  };
+  // A narrow single-bit cell (one output, at most four inputs, nets in the store) as the
+  // pass visits it: half a cache line, so that a visit touches one line and nothing of
+  // the SimCell. Other cells have `narrow` 0 and are visited through their SimCell.
+  struct alignas(32) VisitRecord {
+    NetId in[4] = {};
+    NetId out = 0;
+    uint16_t truth = 0;  // bit i: the output for the inputs of index i
+    uint8_t narrow = 0;
+  };
+  static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
+                                  const std::vector<uint8_t>& pins);
+  void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
+  bool take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store, uint32_t index);
+  void take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store);
+  void end_first_pass(const NetStore& store);
+  void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
-  void take_cell_changes(uint32_t cell, NetStore& store);
-  void mark_from(uint32_t cell);
+  template <bool kTrack>
+  uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
+  void take_net_change(uint32_t cell, NetId net, uint64_t counted);
+  void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
+  void mark_from(std::span<SimCell> cells, uint32_t cell);
 
   std::vector<NetFanout> fanout_;  // one per net, and one past the last
   std::vector<uint32_t> fanout_cells_;
+  std::vector<VisitRecord> visit_;
+  std::vector<InPassFanout> in_pass_;
+  std::vector<uint32_t> more_cells_;
+  // Rule 5: the flip-flops, by group; per net the groups it clocks or resets (loads):
+  // net_groups_[net_groups_begin_[n], net_groups_begin_[n + 1]).
+  std::vector<ClockedFlop> clocked_;
+  std::vector<uint32_t> flop_of_cell_;  // a filtered flip-flop's place in clocked_
+  std::vector<ClockGroup> groups_;
+  std::vector<uint32_t> net_groups_begin_;
+  std::vector<uint32_t> net_groups_;
+  std::vector<uint32_t> taken_;  // the groups taken before the settle under way
+  bool commit_all_ = false;      // the settle under way visits every cell in its first pass
   std::vector<uint32_t> checked_cells_;
   std::vector<uint64_t> now_;   // the marks of the pass under way (and of the next settle's first pass)
   std::vector<uint64_t> next_;  // the marks of the pass after it
+  std::vector<uint64_t> dirty_;  // rule 6: filtered flip-flops to decide at their next edge
   size_t num_cells_ = 0;
+  size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;
 };
 

@@ -27,15 +27,15 @@ Status<SimError> HardwareDesign::settle(const SettleHooks& hooks) {
 }
 
 void HardwareDesign::reset_state() {
+  event_schedule_.mark_all(cells_);
   reset_edge_memory(cells_);
   store_.clear_nets();
-  event_schedule_.mark_all();
 }
 
 void HardwareDesign::set_schedule(Schedule schedule) {
   schedule_ = schedule;
-  // The full pass keeps no marks.
-  event_schedule_.mark_all();
+  // The full pass keeps no marks, and reads every edge memory from the cells.
+  event_schedule_.mark_all(cells_);
 }
 
 const PortInfo* HardwareDesign::find_port(std::string_view name) const {

@@ -56,7 +56,12 @@ class HardwareDesign {
   HardwareDesign(NetlistWrapper netlist, std::vector<SimCell> cells, CellPool pool, NetStore store, PortTable ports);
 
   const PortTable& ports() const { return ports_; }
-  std::span<const SimCell> cells() const { return cells_; }  // in evaluation order
+  // In evaluation order. The schedule may hold some flip-flops' edge memory itself; it
+  // stores it into the cells first, which changes nothing they mean.
+  std::span<const SimCell> cells() const {
+    event_schedule_.materialize(cells_);
+    return cells_;
+  }
   const CellPool& pool() const { return pool_; }            // net lists of the word-level cells
   const std::optional<ControlSignal>& clock() const { return clock_; }
   const std::optional<ControlSignal>& reset() const { return reset_; }
@@ -97,13 +102,13 @@ class HardwareDesign {
   const PortInfo* find_port(std::string_view name) const;
 
   PortTable ports_;
-  std::vector<SimCell> cells_;
+  mutable std::vector<SimCell> cells_;
   CellPool pool_;
   std::optional<ControlSignal> clock_;
   std::optional<ControlSignal> reset_;
   NetStore store_;
   NetlistWrapper netlist_;
-  EventSchedule event_schedule_;
+  mutable EventSchedule event_schedule_;
   Schedule schedule_ = Schedule::EventDriven;
   uint64_t cell_evaluations_ = 0;
 };

@@ -78,6 +78,22 @@ def replay(net, steps):
     return Trace(reset, settle, clock), d
 
 
+def all_toggles(design):
+    """Every toggle count the design reports: {category: by-net dict} for the three
+    categories, and the per-scope totals."""
+    out = {c: design.toggle_count(c, True) for c in ("rising", "falling", "total")}
+    out["by scope"] = design.toggle_count("total", False)
+    return out
+
+
+def replay_full_pass(net, steps, monkeypatch):
+    """replay() with the full-pass schedule, the reference of the event-driven one
+    (TESVORI_SCHEDULE is read when a design is built)."""
+    with monkeypatch.context() as m:
+        m.setenv("TESVORI_SCHEDULE", "full")
+        return replay(net, steps)
+
+
 def first_mismatch(expected, got, label, first_step=0):
     """Text naming the first differing output (phase, step, signal, values), or None.
     first_step: the number of the first step in the traces."""

@@ -47,6 +47,18 @@ def test_toggle_counts_match_reference(conformance, design, flavour):
     assert not bad, "\n".join(bad[:20])
 
 
+@pytest.mark.parametrize("design,flavour", CASES, ids=IDS)
+def test_schedules_agree(conformance, design, flavour, monkeypatch):
+    """The event-driven schedule and the full pass give the same outputs at every step and
+    the same toggle counts of every netname, in every category."""
+    case = get_case(conformance, design, flavour)
+    event, d_event = replay.replay(case.net, case.steps)
+    full, d_full = replay.replay_full_pass(case.net, case.steps, monkeypatch)
+    mismatch = replay.first_mismatch(full, event, f"{design}/{flavour}: event-driven against full pass")
+    assert mismatch is None, mismatch
+    assert replay.all_toggles(d_event) == replay.all_toggles(d_full)
+
+
 @pytest.mark.parametrize("design", [d.name for d in flow.DESIGNS])
 def test_flavours_agree(conformance, design):
     """The reference runs of one design agree across flavours: same ports, same outputs

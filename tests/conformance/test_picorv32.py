@@ -21,16 +21,16 @@ def _golden(picorv32, flavour, order):
     return json.loads(golden_path.read_text()), netlist, torders[order]
 
 
-@pytest.mark.parametrize("flavour,order", ORDERS, ids=[f"{f}-{t}" for f, t in ORDERS])
-def test_picorv32_replays_its_golden_run(picorv32, flavour, order):
-    golden, netlist, torder = _golden(picorv32, flavour, order)
+def _replay(golden, netlist, torder):
+    """The design after the golden run's steps, and its outputs after every settle and
+    clock cycle: [(step, phase, {name: value})]."""
     ports = [(p["name"], p["direction"], p["width"]) for p in golden["ports"]]
     widths = {n: w for n, _, w in ports}
     clock = golden["clock"]
     cfg = replay.port_config(ports, clocked=False, reset=False)
     cfg[clock["name"]] = tesvori.PortConfig(clock=True, polarity=clock["polarity"])
     d = tesvori.HardwareDesign(str(netlist), str(torder), cfg)
-    assert sorted(d.modules) == golden["expected_modules"]
+    outputs = []
     for i, step in enumerate(golden["steps"]):
         for name, value in step["inputs"].items():
             replay.write_port(d, name, widths[name], value)
@@ -38,9 +38,20 @@ def test_picorv32_replays_its_golden_run(picorv32, flavour, order):
         for phase, key in (("settle", "outputs_after_settle"), ("clock", "outputs_after_clock")):
             if phase == "clock":
                 d.eval_clocked(1)
-            for name, want in step[key].items():
-                got = replay.read_port(d, name, widths[name])
-                assert got == want, f"picorv32/{flavour}: step {i} after {phase}, {name}: expected {want:#x}, got {got:#x}"
+            outputs.append((i, phase, {name: replay.read_port(d, name, widths[name]) for name in step[key]}))
+    return d, outputs
+
+
+@pytest.mark.parametrize("flavour,order", ORDERS, ids=[f"{f}-{t}" for f, t in ORDERS])
+def test_picorv32_replays_its_golden_run(picorv32, flavour, order):
+    golden, netlist, torder = _golden(picorv32, flavour, order)
+    d, outputs = _replay(golden, netlist, torder)
+    assert sorted(d.modules) == golden["expected_modules"]
+    for i, phase, got in outputs:
+        want = golden["steps"][i]["outputs_after_settle" if phase == "settle" else "outputs_after_clock"]
+        for name, value in want.items():
+            assert got[name] == value, (f"picorv32/{flavour}: step {i} after {phase}, {name}: "
+                                        f"expected {value:#x}, got {got[name]:#x}")
     rising = d.toggle_count("rising", True)
     falling = d.toggle_count("falling", True)
     bad = []
@@ -49,6 +60,20 @@ def test_picorv32_replays_its_golden_run(picorv32, flavour, order):
         if got != (sig["rising"], sig["falling"]):
             bad.append(f"{sig['netname']}: expected {sig['rising']}/{sig['falling']}, got {got[0]}/{got[1]}")
     assert not bad, f"picorv32/{flavour} toggles:\n" + "\n".join(bad[:20])
+
+
+@pytest.mark.parametrize("flavour,order", ORDERS, ids=[f"{f}-{t}" for f, t in ORDERS])
+def test_picorv32_schedules_agree(picorv32, flavour, order, monkeypatch):
+    """The event-driven schedule and the full pass: the same outputs after every settle
+    and clock cycle, the same toggle counts of every netname in every category."""
+    golden, netlist, torder = _golden(picorv32, flavour, order)
+    d_event, event = _replay(golden, netlist, torder)
+    with monkeypatch.context() as m:
+        m.setenv("TESVORI_SCHEDULE", "full")
+        d_full, full = _replay(golden, netlist, torder)
+    first = next((f"step {e[0]} after {e[1]}" for e, f in zip(event, full) if e != f), None)
+    assert first is None, f"picorv32/{flavour}: event-driven and full pass differ at {first}"
+    assert replay.all_toggles(d_event) == replay.all_toggles(d_full)
 
 
 @pytest.mark.parametrize("flavour", PICORV32_FLAVOURS)

@@ -63,8 +63,10 @@ class Generator {
     if (stray) {
       // One or two connections name a net past every netname.
       for (int k = 0; k < 1 + static_cast<int>(rng_() % 2) && !cells_.empty(); ++k) {
-        std::string& conn = cells_[rng_() % cells_.size()].stray_target;
-        conn = std::to_string(d.max_net + 5 + rng_() % 50);
+        CellText& c = cells_[rng_() % cells_.size()];
+        c.stray_target = std::to_string(d.max_net + 5 + rng_() % 50);
+        c.stray_conn = rng_() % c.conns.size();
+        c.stray_bit = rng_() % std::max<size_t>(1, c.conns[c.stray_conn].second.size());
       }
     }
     d.bind_clock = !chance(0.05);
@@ -81,7 +83,8 @@ class Generator {
     std::string name, type;
     std::vector<std::pair<std::string, uint64_t>> params;
     std::vector<std::pair<std::string, std::vector<std::string>>> conns;  // bits as JSON values
-    std::string stray_target;  // when set, replaces the first bit of the first connection
+    std::string stray_target;  // when set, replaces bit stray_bit of connection stray_conn
+    size_t stray_conn = 0, stray_bit = 0;
   };
 
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
@@ -177,6 +180,8 @@ class Generator {
       c.type = "$mux";
       uint32_t w = width();
       c.conns = {{"A", inputs(chance(0.8) ? w : width())}, {"B", inputs(w)}, {"S", {input_bit()}}, {"Y", outputs(w)}};
+      // One bit out of one source, nothing out of the other: it writes only when selected.
+      if (chance(0.1)) c.conns = {{"A", {}}, {"B", inputs(1)}, {"S", {input_bit()}}, {"Y", {output_bit()}}};
     } else if (r < 90) {
       c.type = "$pmux";
       uint32_t w = std::max<uint32_t>(1, width() % 9), s = 1 + below(3);
@@ -265,7 +270,7 @@ class Generator {
         o << (k ? "," : "") << '"' << c.conns[k].first << "\":[";
         for (size_t b = 0; b < c.conns[k].second.size(); ++b) {
           std::string bit = c.conns[k].second[b];
-          if (k == 0 && b == 0 && !c.stray_target.empty()) bit = c.stray_target;
+          if (k == c.stray_conn && b == c.stray_bit && !c.stray_target.empty()) bit = c.stray_target;
           o << (b ? "," : "") << bit;
         }
         o << "]";
@@ -325,8 +330,10 @@ Outcome run(Op&& op) {
 std::string text_of(const Status<SimError>& s) { return s.ok() ? "ok" : sim_error_message(s.error()); }
 std::string text_of(const Status<CoreError>& s) { return s.ok() ? "ok" : s.error().message(); }
 
-// The first difference between the two designs' states, or empty.
-std::string state_difference(const HardwareDesign& a, const HardwareDesign& b) {
+// The first difference between the two designs' states, or empty. Reading the cells'
+// edge memory makes the event schedule store what it holds for flip-flops into them, so
+// `memory` is left out now and then to let that keep running.
+std::string state_difference(const HardwareDesign& a, const HardwareDesign& b, bool memory) {
   const NetStore& sa = a.store();
   const NetStore& sb = b.store();
   for (NetId n = 0; n < sa.num_nets(); ++n) {
@@ -339,6 +346,7 @@ std::string state_difference(const HardwareDesign& a, const HardwareDesign& b) {
       return o.str();
     }
   }
+  if (!memory) return {};
   for (size_t i = 0; i < a.cells().size(); ++i)
     if (a.cells()[i].state != b.cells()[i].state)
       return "cell " + std::to_string(i) + " (" + kCellKindName[static_cast<int>(a.cells()[i].kind)] +
@@ -379,7 +387,7 @@ struct Counts {
 
 // Builds the design of one seed under both schedules and runs the operations; fails the
 // test at the first difference, naming the seed and the operation.
-void run_case(uint64_t seed, int operations, Counts& counts) {
+void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   Generator gen(seed);
   RandomDesign rd = gen.make();
   testing::TempDir dir;
@@ -464,9 +472,50 @@ void run_case(uint64_t seed, int operations, Counts& counts) {
     if (oe.text.rfind("Design did not settle", 0) == 0) ++counts.not_settled;
     ASSERT_EQ(oe.text, of.text) << "seed " << seed << ", operation " << op << ": " << what;
     ASSERT_EQ(oe.polls, of.polls) << "seed " << seed << ", operation " << op << ": " << what;
-    std::string diff = state_difference(*event, *full);
+    const bool memory = op % memory_every == 0 || op + 1 == operations;
+    std::string diff = state_difference(*event, *full, memory);
     ASSERT_TRUE(diff.empty()) << "seed " << seed << ", operation " << op << ": " << what << ": " << diff;
   }
+}
+
+// The flip-flops whose clock no cell drives get their edge memory from the schedule, not
+// from a visit; when the first pass after the edge fails, only those before the failing
+// cell have it, as in the full pass.
+TEST(ScheduleDiff, FailureInTheFirstPassAfterAnEdge) {
+  // Array order (the reverse of the order file): ff0, mux, ff1. The mux fails when the
+  // port s selects B, which names a net past the store.
+  const char* netlist = R"({"modules":{"top":{"attributes":{"top":1},
+    "ports":{"clk":{"direction":"input","bits":[2]},"d":{"direction":"input","bits":[3]},
+             "s":{"direction":"input","bits":[7]}},
+    "cells":{"ff0":{"type":"$_DFF_P_","connections":{"C":[2],"D":[3],"Q":[4]}},
+             "mux":{"type":"$mux","connections":{"A":[3],"B":[40],"S":[7],"Y":[5]}},
+             "ff1":{"type":"DFFHQNx1_ASAP7_75t_R","connections":{"CLK":[2],"D":[3],"QN":[6]}}},
+    "netnames":{"clk":{"bits":[2]},"d":{"bits":[3]},"s":{"bits":[7]},"q":{"bits":[4,5,6]}}}}})";
+  testing::TempDir dir;
+  std::string n = dir.write("n.json", netlist), t = dir.write("t.txt", "module top\ncell ff1\ncell mux\ncell ff0\n");
+  QuietStderr quiet;
+  std::vector<uint8_t> memory[2];
+  for (Schedule schedule : {Schedule::EventDriven, Schedule::FullPass}) {
+    HardwareDesign d = build_hardware_design(n, t, std::nullopt, std::nullopt, nullptr).value();
+    d.set_schedule(schedule);
+    d.set_net(2, 1);
+    ASSERT_TRUE(eval(d, {}).ok());
+    for (int round = 0; round < 3; ++round) {
+      // A falling edge that settles, with nothing read from the cells after it (the
+      // schedule may keep the memory to itself), then a rising one whose first pass fails.
+      d.set_net(2, 0);
+      ASSERT_TRUE(eval(d, {}).ok());
+      d.set_net(7, 1);
+      d.set_net(2, 1);
+      EXPECT_THROW((void)eval(d, {}), InternalFailure);
+      for (const SimCell& c : d.cells()) memory[schedule == Schedule::FullPass].push_back(c.state);
+      d.set_net(7, 0);
+      ASSERT_TRUE(eval(d, {}).ok());
+    }
+  }
+  EXPECT_EQ(memory[0], memory[1]);
+  // ff0 follows the clock at once, ff1 only in the settle after.
+  EXPECT_EQ(memory[1], (std::vector<uint8_t>{1, 0, 0, 1, 0, 0, 1, 0, 0}));
 }
 
 TEST(ScheduleDiff, RandomNetlistsAndOperations) {
@@ -475,7 +524,8 @@ TEST(ScheduleDiff, RandomNetlistsAndOperations) {
   Counts counts;
   QuietStderr quiet;
   for (uint64_t seed = first; seed < first + cases; ++seed) {
-    run_case(seed, 60, counts);
+    // Odd seeds compare the edge memory after every operation, even ones every ninth.
+    run_case(seed, 60, seed % 2 ? 1 : 9, counts);
     if (::testing::Test::HasFailure()) return;
   }
   // The cases reach what they are meant to reach.

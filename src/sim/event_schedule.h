@@ -57,11 +57,16 @@ class EventSchedule {
     uint32_t in_pass_end = 0;
   };
   // fanout_cells_[begin, in_pass_end) again, as the pass reads it: one cache line holds
-  // this record of four nets.
+  // this record of four nets. Each entry is a cell with its mark's target in the top two
+  // bits (kToNext ...); more_begin carries kDynamicNet for a net with several driver pins.
   struct InPassFanout {
     uint32_t first[2];                  // the first two, or a cell past the array
     uint32_t more_begin, more_end;      // the others: more_cells_, in pairs
   };
+  static constexpr uint32_t kTargetShift = 30;
+  static constexpr uint32_t kCellMask = (1u << kTargetShift) - 1;
+  static constexpr uint32_t kToNext = 0, kToNow = 1, kToDirty = 2, kCompare = 3;
+  static constexpr uint32_t kDynamicNet = 1u << 31;
 
   // A flip-flop whose clock no cell drives, so that its clock changes only between
   // settles (see the rules in event_schedule.cpp).
@@ -126,7 +131,7 @@ class EventSchedule {
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
   template <bool kTrack>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
-  void take_net_change(uint32_t cell, NetId net, uint64_t counted);
+  void take_net_change(uint32_t cell, NetId net);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
 

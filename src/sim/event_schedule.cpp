@@ -68,23 +68,38 @@ namespace tesvori {
 //    next pass.
 // 4. Cells that name a net outside the store (`checked`) are marked in every pass, so that
 //    their InternalFailure comes at exactly the pass and point of the full pass.
-// 5. A flip-flop whose clock net no cell drives (DFFHQN, GateDffP, GateSdffPp0 or Dff, not
-//    checked) sees its clock change only between settles, and the level stays put for the
-//    whole settle. Such flip-flops are not readers of that net; when it is logged before a
-//    settle (rule 2), each of them is decided at once, from the values that its first pass
-//    will sample (the values at the pass's start are those before it): at an edge where it
-//    would write (a single-bit one whose Q no other cell drives, Q not stuck and Next(D)
-//    differing from Q), or at any edge of the others, it is marked for the first pass and
-//    evaluated there by its rule; otherwise its evaluation would only record the level.
-//    That is the same for all of them: after the first pass every flip-flop of the net has
-//    the net's level as its edge memory. The schedule keeps that one level for the group
-//    instead of storing it into each cell ("lazy"), so a clock edge at which no flip-flop
-//    of the group can act costs nothing per flip-flop, and it stores the level into the
-//    cells only when something reads them there: a visit that rule 5 does not foresee
-//    (rule 1), an exception in the first pass (which leaves the flip-flops after the
-//    failing cell with their old memory, as in the full pass), or a look from outside
-//    (materialize). Visiting such a flip-flop anyway is harmless: it does what the full
-//    pass does and records the same level.
+// 5. A flip-flop whose clock no cell drives (DFFHQN, GateDffP, GateSdffPp0, Dff; Adffe and
+//    Aldff when no cell drives ARST or ALOAD either; none checked) sees those nets change
+//    only between settles, and their levels stay put for the whole settle. Such flip-flops
+//    are not readers of those nets. When one of them is logged before a settle (rule 2),
+//    each flip-flop of the group (same clock, same asynchronous input) is decided at once,
+//    from the values that its first pass will sample (the values at the pass's start are
+//    those before it): if its evaluation would write (a single-bit one or a Dff whose Q no
+//    other cell drives: at a clock edge with Q not stuck and differing from Next(D); the
+//    others: at any clock edge, and Adffe at an ARST edge, Aldff at an ALOAD edge), it is
+//    marked for the first pass and evaluated there by its rule; otherwise its evaluation
+//    would only record the levels. That is the same for all of them: after the first pass
+//    every flip-flop of the group has its nets' levels as edge memory. The schedule keeps
+//    those levels for the group instead of storing them into each cell ("lazy"), so an
+//    edge at which no flip-flop of the group can act costs nothing per flip-flop, and it
+//    stores them into the cells only when something reads them there: a visit that rule 5
+//    does not foresee (rule 1), an exception in the first pass (which leaves the
+//    flip-flops after the failing cell with their old memory, as in the full pass), or a
+//    look from outside (materialize). Visiting such a flip-flop anyway is harmless: it
+//    does what the full pass does and records the same levels.
+// 6. The filtered flip-flops of rule 5 (Q driven by them alone) are decided at an edge
+//    only when "dirty": when a net they sample or their Q changed (a counted write, a
+//    stick or unstick) since they were last decided at an edge, or rule 1 came between.
+//    One that is clean was found with Q = Next(D), or Q stuck, when last decided (had it
+//    written, its own write would have made it dirty), and none of those nets moved since,
+//    so it would not write now either. The nets mark it in a bitset of its own, through
+//    flagged entries of their fanout lists.
+//
+// How a cell is visited: a narrow single-bit cell (one output, at most four inputs) from
+// its visit record, a truth table over its input nets; so is a word-level combinational
+// cell with one output net and at most four input nets, whose table the schedule takes
+// from the cell's own rule at construction (and only when that rule writes the output for
+// every combination). Every other cell by its rule, through its SimCell.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 
@@ -558,7 +573,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     bool filtered_edges = false;
     for (NetId net : store.change_log())
       for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
-        filtered_edges |= take_clock_change(cells, pool, store, net_groups_[k]);
+        filtered_edges |= take_clock_change(cells, store, net_groups_[k]);
     if (filtered_edges) take_filtered_edges(cells, pool, store);
   }
   store.clear_change_log();
@@ -568,8 +583,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
 // end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
 // an edge, which take_filtered_edges decides.
-bool EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store,
-                                      uint32_t index) {
+bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index) {
   ClockGroup& g = groups_[index];
   if (g.taken) return false;  // logged twice: decided once, by the levels it has now
   g.taken = true;
@@ -603,7 +617,6 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& 
     if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
     set_mark(now, f.cell);
   }
-  (void)pool;
   return g.begin != g.filtered_end;
 }
 

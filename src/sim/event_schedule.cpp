@@ -68,23 +68,38 @@ namespace tesvori {
 //    next pass.
 // 4. Cells that name a net outside the store (`checked`) are marked in every pass, so that
 //    their InternalFailure comes at exactly the pass and point of the full pass.
-// 5. A flip-flop whose clock net no cell drives (DFFHQN, GateDffP, GateSdffPp0 or Dff, not
-//    checked) sees its clock change only between settles, and the level stays put for the
-//    whole settle. Such flip-flops are not readers of that net; when it is logged before a
-//    settle (rule 2), each of them is decided at once, from the values that its first pass
-//    will sample (the values at the pass's start are those before it): at an edge where it
-//    would write (a single-bit one whose Q no other cell drives, Q not stuck and Next(D)
-//    differing from Q), or at any edge of the others, it is marked for the first pass and
-//    evaluated there by its rule; otherwise its evaluation would only record the level.
-//    That is the same for all of them: after the first pass every flip-flop of the net has
-//    the net's level as its edge memory. The schedule keeps that one level for the group
-//    instead of storing it into each cell ("lazy"), so a clock edge at which no flip-flop
-//    of the group can act costs nothing per flip-flop, and it stores the level into the
-//    cells only when something reads them there: a visit that rule 5 does not foresee
-//    (rule 1), an exception in the first pass (which leaves the flip-flops after the
-//    failing cell with their old memory, as in the full pass), or a look from outside
-//    (materialize). Visiting such a flip-flop anyway is harmless: it does what the full
-//    pass does and records the same level.
+// 5. A flip-flop whose clock no cell drives (DFFHQN, GateDffP, GateSdffPp0, Dff; Adffe and
+//    Aldff when no cell drives ARST or ALOAD either; none checked) sees those nets change
+//    only between settles, and their levels stay put for the whole settle. Such flip-flops
+//    are not readers of those nets. When one of them is logged before a settle (rule 2),
+//    each flip-flop of the group (same clock, same asynchronous input) is decided at once,
+//    from the values that its first pass will sample (the values at the pass's start are
+//    those before it): if its evaluation would write (a single-bit one or a Dff whose Q no
+//    other cell drives: at a clock edge with Q not stuck and differing from Next(D); the
+//    others: at any clock edge, and Adffe at an ARST edge, Aldff at an ALOAD edge), it is
+//    marked for the first pass and evaluated there by its rule; otherwise its evaluation
+//    would only record the levels. That is the same for all of them: after the first pass
+//    every flip-flop of the group has its nets' levels as edge memory. The schedule keeps
+//    those levels for the group instead of storing them into each cell ("lazy"), so an
+//    edge at which no flip-flop of the group can act costs nothing per flip-flop, and it
+//    stores them into the cells only when something reads them there: a visit that rule 5
+//    does not foresee (rule 1), an exception in the first pass (which leaves the
+//    flip-flops after the failing cell with their old memory, as in the full pass), or a
+//    look from outside (materialize). Visiting such a flip-flop anyway is harmless: it
+//    does what the full pass does and records the same levels.
+// 6. The filtered flip-flops of rule 5 (Q driven by them alone) are decided at an edge
+//    only when "dirty": when a net they sample or their Q changed (a counted write, a
+//    stick or unstick) since they were last decided at an edge, or rule 1 came between.
+//    One that is clean was found with Q = Next(D), or Q stuck, when last decided (had it
+//    written, its own write would have made it dirty), and none of those nets moved since,
+//    so it would not write now either. The nets mark it in a bitset of its own, through
+//    flagged entries of their fanout lists.
+//
+// How a cell is visited: a narrow single-bit cell (one output, at most four inputs) from
+// its visit record, a truth table over its input nets; so is a word-level combinational
+// cell with one output net and at most four input nets, whose table the schedule takes
+// from the cell's own rule at construction (and only when that rule writes the output for
+// every combination). Every other cell by its rule, through its SimCell.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 
@@ -285,8 +300,8 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
 
 EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
   const size_t num_nets = store.num_nets();
-  // Cell indices leave the top bit free for kSamplerFlag.
-  if (cells.size() >= kSamplerFlag) throw std::bad_alloc();
+  // Cell indices leave the top two bits free for the marks' targets.
+  if (cells.size() >= (size_t{1} << kTargetShift)) throw std::bad_alloc();
   EventSchedule s;
   s.num_cells_ = cells.size();
   s.words_ = (cells.size() + 63) / 64;
@@ -299,6 +314,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
   std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0);
   std::vector<uint8_t> pins(num_nets, 0);
+  std::vector<uint32_t> driver_of(num_nets, 0);  // the cell of a net's only driver pin
   std::vector<NetId> reads, writes;
   size_t most_writes = 0;
   auto collect = [&](const SimCell& c) {
@@ -317,7 +333,10 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     const SimCell& c = cells[i];
     if (c.checked) s.checked_cells_.push_back(i);
     collect(c);
-    for (NetId n : writes) pins[n] = static_cast<uint8_t>(std::min(2, pins[n] + 1));
+    for (NetId n : writes) {
+      pins[n] = static_cast<uint8_t>(std::min(2, pins[n] + 1));
+      driver_of[n] = i;
+    }
     sort_unique(reads);
     sort_unique(writes);
     for (NetId n : reads) ++readers[n];
@@ -439,19 +458,30 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
 
   // The marks of a write within the pass, in the form the pass reads: the first two cells
   // inline (most nets have no more), the others in pairs; the padding is a cell past the
-  // array, whose mark nothing reads.
+  // array, whose mark nothing reads. Each entry says where its mark goes: a net with one
+  // driver pin is written within the pass by that cell alone, so whether a reader stands
+  // after the writer is known now; only the nets with several driver pins leave it to the
+  // pass (kCompare).
   s.in_pass_.resize(num_nets);
   for (size_t n = 0; n < num_nets; ++n) {
     const uint32_t* list = s.fanout_cells_.data() + s.fanout_[n].begin;
     const uint32_t count = s.fanout_[n].in_pass_end - s.fanout_[n].begin;
+    const bool dynamic = pins[n] >= 2;
+    auto entry = [&](uint32_t e) {
+      const uint32_t j = e & ~kSamplerFlag;
+      const uint32_t to = e & kSamplerFlag ? kToDirty : dynamic ? kCompare : j > driver_of[n] ? kToNow : kToNext;
+      return (to << kTargetShift) | j;
+    };
+    const uint32_t pad = entry(padding);
     InPassFanout& f = s.in_pass_[n];
-    f.first[0] = count > 0 ? list[0] : padding;
-    f.first[1] = count > 1 ? list[1] : padding;
-    f.more_begin = f.more_end = static_cast<uint32_t>(s.more_cells_.size());
-    for (uint32_t k = 2; k < count; ++k) s.more_cells_.push_back(list[k]);
-    if (count > 2 && count % 2 != 0) s.more_cells_.push_back(padding);
+    f.first[0] = count > 0 ? entry(list[0]) : pad;
+    f.first[1] = count > 1 ? entry(list[1]) : pad;
+    f.more_begin = static_cast<uint32_t>(s.more_cells_.size());
+    for (uint32_t k = 2; k < count; ++k) s.more_cells_.push_back(entry(list[k]));
+    if (count > 2 && count % 2 != 0) s.more_cells_.push_back(pad);
     f.more_end = static_cast<uint32_t>(s.more_cells_.size());
-    if (s.more_cells_.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    if (s.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
+    if (dynamic) f.more_begin |= kDynamicNet;
   }
 
   s.visit_.resize(cells.size());
@@ -543,7 +573,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     bool filtered_edges = false;
     for (NetId net : store.change_log())
       for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
-        filtered_edges |= take_clock_change(cells, pool, store, net_groups_[k]);
+        filtered_edges |= take_clock_change(cells, store, net_groups_[k]);
     if (filtered_edges) take_filtered_edges(cells, pool, store);
   }
   store.clear_change_log();
@@ -553,8 +583,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
 // end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
 // an edge, which take_filtered_edges decides.
-bool EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store,
-                                      uint32_t index) {
+bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index) {
   ClockGroup& g = groups_[index];
   if (g.taken) return false;  // logged twice: decided once, by the levels it has now
   g.taken = true;
@@ -588,7 +617,6 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const CellPool& 
     if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
     set_mark(now, f.cell);
   }
-  (void)pool;
   return g.begin != g.filtered_end;
 }
 
@@ -671,17 +699,27 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
   commit_all_ = false;
 }
 
-// Rule 3 for a write of `cell` to `net`, which changed it when `counted` is 1 (and marks
-// nothing when it is 0, at the same cost).
-TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net, uint64_t counted) {
-  // Indexed by "stands after `cell`", and by the sampler flag, so that the choice takes no
-  // branch.
-  uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), dirty_.data()};
-  auto mark = [&](uint32_t e) {
-    const uint32_t j = e & ~kSamplerFlag;
-    marks[((e >> 30) & 2) | (j > cell)][j >> 6] |= counted << (j & 63);
-  };
+// Rule 3 for a write of `cell` that changed `net`.
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net) {
   const InPassFanout& f = in_pass_[net];
+  // Indexed by the entry's target, so that the choice takes no branch.
+  uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), nullptr};
+  auto mark = [&](uint32_t e) {
+    const uint32_t j = e & kCellMask;
+    marks[e >> kTargetShift][j >> 6] |= uint64_t{1} << (j & 63);
+  };
+  if (f.more_begin & kDynamicNet) [[unlikely]] {
+    // Several driver pins: whether a reader stands after the writer is known only now.
+    auto mark_dynamic = [&](uint32_t e) {
+      const uint32_t j = e & kCellMask;
+      const uint32_t to = e >> kTargetShift == kCompare ? static_cast<uint32_t>(j > cell) : e >> kTargetShift;
+      marks[to][j >> 6] |= uint64_t{1} << (j & 63);
+    };
+    mark_dynamic(f.first[0]);
+    mark_dynamic(f.first[1]);
+    for (uint32_t p = f.more_begin & ~kDynamicNet; p < f.more_end; ++p) mark_dynamic(more_cells_[p]);
+    return;
+  }
   mark(f.first[0]);
   mark(f.first[1]);
   const uint32_t* more = more_cells_.data();
@@ -696,7 +734,7 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
   if (store.change_log_overflowed()) [[unlikely]] {
     mark_from(cells, cell);
   } else {
-    for (NetId net : store.change_log()) take_net_change(cell, net, 1);
+    for (NetId net : store.change_log()) take_net_change(cell, net);
   }
   store.clear_change_log();
 }
@@ -722,7 +760,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       if (r.narrow) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
         if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
-          take_net_change(i, r.out, 1);
+          take_net_change(i, r.out);
           s.clear_change_log();
         }
       } else {

@@ -57,14 +57,19 @@ class EventSchedule {
     uint32_t in_pass_end = 0;
   };
   // fanout_cells_[begin, in_pass_end) again, as the pass reads it: one cache line holds
-  // this record of four nets.
+  // this record of four nets. Each entry is a cell with its mark's target in the top two
+  // bits (kToNext ...); more_begin carries kDynamicNet for a net with several driver pins.
   struct InPassFanout {
     uint32_t first[2];                  // the first two, or a cell past the array
     uint32_t more_begin, more_end;      // the others: more_cells_, in pairs
   };
+  static constexpr uint32_t kTargetShift = 30;
+  static constexpr uint32_t kCellMask = (1u << kTargetShift) - 1;
+  static constexpr uint32_t kToNext = 0, kToNow = 1, kToDirty = 2, kCompare = 3;
+  static constexpr uint32_t kDynamicNet = 1u << 31;
 
-  // A flip-flop whose clock no cell drives, so that its clock changes only between
-  // settles (see the rules in event_schedule.cpp).
+  // A flip-flop of rule 5 (event_schedule.cpp): its clock, and its asynchronous input,
+  // change only between settles.
   enum class FlopForm : uint8_t {
     Filtered,     // single-bit, Q driven by it alone: visited at an edge only when Q changes
     DffFiltered,  // Dff, Q driven by it alone: the same
@@ -83,7 +88,9 @@ class EventSchedule {
     FlopForm form = FlopForm::Edge;
     uint32_t group = 0;
   };
-  static constexpr bool filtered(FlopForm form) { return form == FlopForm::Filtered || form == FlopForm::DffFiltered; }
+  static constexpr bool filtered(FlopForm form) {
+    return form == FlopForm::Filtered || form == FlopForm::DffFiltered;
+  }
   static constexpr NetId kNoNet = ~NetId{0};
   // Set on a fanout entry that names a flip-flop of rule 6 (its mark goes to dirty_).
   static constexpr uint32_t kSamplerFlag = 1u << 31;
@@ -107,9 +114,10 @@ class EventSchedule {
     Bit old_level = 0;
     Bit old_async_level = 0;
   };
-  // A narrow single-bit cell (one output, at most four inputs, nets in the store) as the
-  // pass visits it: half a cache line, so that a visit touches one line and nothing of
-  // the SimCell. Other cells have `narrow` 0 and are visited through their SimCell.
+  // A cell that is one truth table over at most four nets (a narrow single-bit cell, or a
+  // small word-level one; nets in the store) as the pass visits it: half a cache line, so
+  // that a visit touches one line and nothing of the SimCell. Other cells have `narrow` 0
+  // and are visited through their SimCell.
   struct alignas(32) VisitRecord {
     NetId in[4] = {};
     NetId out = 0;
@@ -119,14 +127,14 @@ class EventSchedule {
   static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                                   const std::vector<uint8_t>& pins);
   void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
-  bool take_clock_change(std::span<SimCell> cells, const CellPool& pool, const NetStore& store, uint32_t index);
+  bool take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index);
   void take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store);
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
   template <bool kTrack>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
-  void take_net_change(uint32_t cell, NetId net, uint64_t counted);
+  void take_net_change(uint32_t cell, NetId net);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
 
@@ -145,9 +153,12 @@ class EventSchedule {
   std::vector<uint32_t> taken_;  // the groups taken before the settle under way
   bool commit_all_ = false;      // the settle under way visits every cell in its first pass
   std::vector<uint32_t> checked_cells_;
-  std::vector<uint64_t> now_;   // the marks of the pass under way (and of the next settle's first pass)
-  std::vector<uint64_t> next_;  // the marks of the pass after it
-  std::vector<uint64_t> dirty_;  // rule 6: filtered flip-flops to decide at their next edge
+  // Bitsets over the cells, with one word more that no scan reads (padding marks go there):
+  // the marks of the pass under way (and of the next settle's first pass), those of the
+  // pass after it, and rule 6's filtered flip-flops to decide at their next edge.
+  std::vector<uint64_t> now_;
+  std::vector<uint64_t> next_;
+  std::vector<uint64_t> dirty_;
   size_t num_cells_ = 0;
   size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;

@@ -198,9 +198,17 @@ class Netlist:
     ports: list  # [(name, direction, width)] in netlist order
 
 
+def tool_env():
+    """The environment for Yosys and Icarus: without the sanitizer runtimes that a
+    sanitized test run preloads for the interpreter (Icarus trips over ASan's realloc)."""
+    env = dict(os.environ)
+    env.pop("LD_PRELOAD", None)
+    return env
+
+
 def _run(cmd, cwd, log, timeout):
     with open(log, "w") as out:
-        r = subprocess.run(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, timeout=timeout)
+        r = subprocess.run(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, timeout=timeout, env=tool_env())
     if r.returncode != 0:
         tail = Path(log).read_text().splitlines()[-20:]
         raise FlowError(f"{' '.join(map(str, cmd[:2]))} failed in {cwd}:\n" + "\n".join(tail))

@@ -24,7 +24,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import asap7_models
-from flow import FLOPS, RESET_CYCLES, FlowError
+from flow import FLOPS, RESET_CYCLES, FlowError, tool_env
 
 YOSYS_SHARE = Path("/usr/share/yosys")
 
@@ -201,7 +201,8 @@ def run_reference(net, steps, models=None, timeout=600):
     cmd = ["iverilog", "-g2012", "-o", "tb.vvp", "-s", "tb", "tb.v"] + [str(s) for s in sources]
     for args, log in ((cmd, "iverilog.log"), (["vvp", "-n", "tb.vvp"], "vvp.log")):
         with open(workdir / log, "w") as out:
-            r = subprocess.run(args, cwd=workdir, stdout=out, stderr=subprocess.STDOUT, timeout=timeout)
+            r = subprocess.run(args, cwd=workdir, stdout=out, stderr=subprocess.STDOUT, timeout=timeout,
+                               env=tool_env())
         if r.returncode != 0:
             tail = (workdir / log).read_text().splitlines()[-20:]
             raise FlowError(f"{args[0]} failed in {workdir}:\n" + "\n".join(tail))

@@ -19,7 +19,7 @@ import pathlib
 import re
 import sys
 
-from truth_table_sim import simulate
+from truth_table_sim import simulate, write_or_check
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TARGET = ROOT / "tests" / "data" / "asap7_truth_tables.txt"
@@ -73,14 +73,7 @@ def main(argv):
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
     text, count = tables(pathlib.Path(args[0]) if args else MODELS)
-    if check:
-        if TARGET.read_text() != text:
-            sys.exit(f"{TARGET} differs from what the models give: run tools/asap7_truth_tables.py")
-        print(f"{TARGET.name}: up to date")
-        return 0
-    TARGET.write_text(text)
-    print(f"{TARGET}: {count} cells")
-    return 0
+    return write_or_check(TARGET, text, check, "the models", count)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ import pathlib
 import re
 import sys
 
-from truth_table_sim import simulate
+from truth_table_sim import simulate, write_or_check
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TARGET = ROOT / "tests" / "data" / "gate_truth_tables.txt"
@@ -114,14 +114,7 @@ def main(argv):
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
     text = tables(pathlib.Path(args[0]) if args else SIMCELLS)
-    if check:
-        if TARGET.read_text() != text:
-            sys.exit(f"{TARGET} differs from what simcells.v gives: run tools/gate_truth_tables.py")
-        print(f"{TARGET.name}: up to date")
-        return 0
-    TARGET.write_text(text)
-    print(f"{TARGET}: {len(GATES)} cells")
-    return 0
+    return write_or_check(TARGET, text, check, "simcells.v", len(GATES))
 
 
 if __name__ == "__main__":

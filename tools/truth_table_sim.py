@@ -30,3 +30,15 @@ def simulate(sources, testbench, outputs):
             values[parts[0]][k] |= int(v) << index
         seen[parts[0]] += 1
     return values, seen
+
+
+def write_or_check(target, text, check, source, count):
+    """Writes the table, or with `check` fails unless the committed one equals it."""
+    if check:
+        if target.read_text() != text:
+            sys.exit(f"{target} differs from what {source} gives: run tools/{pathlib.Path(sys.argv[0]).name}")
+        print(f"{target.name}: up to date")
+        return 0
+    target.write_text(text)
+    print(f"{target}: {count} cells")
+    return 0

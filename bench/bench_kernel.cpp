@@ -211,7 +211,7 @@ void bench_netlist(const char* netlist_path, const char* torder_path) {
       if (!v.is_string) params.emplace(name, v.number);
     CellConstructor ctor = lookup_cell_constructor(c.type);
     if (!ctor) {
-      std::printf("%s: unsupported cell type %s, skipped\n", netlist_path, c.type.c_str());
+      std::printf("%s: unsupported cell type %s, skipped\n", netlist_path, c.type.str().c_str());
       return;
     }
     auto cell = ctor(CellInputs{conns, params, &c.parameters, pool});

@@ -55,8 +55,8 @@ class NetNames {
 
 // The port of the last connection of `cell` whose bits hold `net`. Every bit is looked
 // at, as bits_to_net_ids would, so an "x" or "z" anywhere fails.
-Result<const std::string*, PortError> port_holding(const Cell& cell, NetId net) {
-  const std::string* found = nullptr;
+Result<const Text*, PortError> port_holding(const Cell& cell, NetId net) {
+  const Text* found = nullptr;
   for (const auto& [port, bits] : cell.connections) {
     for (const BitVal& bit : bits) {
       NetId n;
@@ -148,12 +148,12 @@ Result<CellGraph, PortError> build_cell_graph(const NetlistWrapper& wrapper) {
 
   // Each end's port is looked up once per net, in the order an edge-by-edge search would
   // take, so the first failure is the same.
-  auto port_of = [&](uint32_t node, NetId net) -> Result<const std::string*, PortError> {
+  auto port_of = [&](uint32_t node, NetId net) -> Result<const Text*, PortError> {
     const Cell* cell = graph.nodes[node].cell;
-    if (cell == nullptr) return static_cast<const std::string*>(nullptr);
+    if (cell == nullptr) return static_cast<const Text*>(nullptr);
     return port_holding(*cell, net);
   };
-  std::vector<const std::string*> user_port;
+  std::vector<const Text*> user_port;
   auto d = drivers.groups().begin();
   for (const NetNames::Group& u : users.groups()) {
     while (d != drivers.groups().end() && d->net < u.net) ++d;

@@ -27,8 +27,8 @@ struct CellGraphEdge {
   NetId net = 0;
   // The last connection, in the cell's connection order, whose bits hold the net; null
   // where the node is no cell.
-  const std::string* driver_port = nullptr;
-  const std::string* user_port = nullptr;
+  const Text* driver_port = nullptr;
+  const Text* user_port = nullptr;
 };
 
 struct CellGraph {

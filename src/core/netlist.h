@@ -4,23 +4,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "core/text.h"
 
 namespace tesvori {
 
 // A parameter or attribute value: an unsigned 32-bit number (N) or a text (S).
 struct AttributeVal {
-  bool is_string = false;
+  Text text;
   uint32_t number = 0;
-  std::string text;
+  bool is_string = false;
 
-  static AttributeVal make_number(uint32_t n) { return AttributeVal{false, n, {}}; }
-  static AttributeVal make_string(std::string s) { return AttributeVal{true, 0, std::move(s)}; }
+  static AttributeVal make_number(uint32_t n) { return AttributeVal{{}, n, false}; }
+  static AttributeVal make_string(Text s) { return AttributeVal{std::move(s), 0, true}; }
   bool operator==(const AttributeVal&) const = default;
 };
 
@@ -47,8 +50,8 @@ class BitVal {
   uint8_t tag_ = kNetTag;
 };
 
-// A bit list. Most are one or two bits long (gate pins, single-bit nets), so up to two
-// are held in place and only longer lists take heap memory.
+// A bit list. Most are one bit long (gate pins, single-bit nets), so one is held in place
+// and only longer lists take heap memory.
 class BitList {
  public:
   BitList() = default;
@@ -72,6 +75,7 @@ class BitList {
   void assign(It first, It last) {
     release();
     size_t n = static_cast<size_t>(last - first);
+    if (n > UINT32_MAX) throw std::bad_alloc();
     if (n > kInline) {
       storage_.heap = new BitVal[n];
       capacity_ = static_cast<uint32_t>(n);
@@ -100,14 +104,15 @@ class BitList {
   }
 
  private:
-  static constexpr uint32_t kInline = 2;
+  static constexpr uint32_t kInline = 1;
 
   bool on_heap() const { return capacity_ > kInline; }
   uint32_t capacity() const { return on_heap() ? capacity_ : kInline; }
-  BitVal* data() { return on_heap() ? storage_.heap : storage_.bits; }
-  const BitVal* data() const { return on_heap() ? storage_.heap : storage_.bits; }
+  BitVal* data() { return on_heap() ? storage_.heap : &storage_.bit; }
+  const BitVal* data() const { return on_heap() ? storage_.heap : &storage_.bit; }
 
   void grow() {
+    if (capacity() > UINT32_MAX / 2) throw std::bad_alloc();
     uint32_t n = capacity() * 2;
     BitVal* bigger = new BitVal[n];
     for (uint32_t i = 0; i < size_; ++i) bigger[i] = data()[i];
@@ -128,21 +133,22 @@ class BitList {
     if (other.on_heap()) {
       storage_.heap = other.storage_.heap;
     } else {
-      for (uint32_t i = 0; i < size_; ++i) storage_.bits[i] = other.storage_.bits[i];
+      storage_.bit = other.storage_.bit;
     }
     other.capacity_ = kInline;
     other.size_ = 0;
   }
 
-  uint32_t size_ = 0;
-  uint32_t capacity_ = kInline;  // above kInline: the bits are on the heap
   union Storage {
     Storage() : heap(nullptr) {}
-    BitVal bits[kInline];
+    BitVal bit;
     BitVal* heap;
   } storage_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;  // above kInline: the bits are on the heap
 };
 
+static_assert(sizeof(BitList) == 16);
 
 // Declared order (and JSON names) Input "input", Output "output", InOut "inout".
 enum class PortDirection : uint8_t { Input, Output, InOut };
@@ -159,7 +165,7 @@ struct Port {
 
 struct Cell {
   uint32_t hide_name = 0;
-  std::string type;
+  Text type;
   OrderedMap<AttributeVal> parameters;
   OrderedMap<AttributeVal> attributes;
   OrderedMap<PortDirection> port_directions;
@@ -205,10 +211,19 @@ static_assert(std::is_nothrow_move_constructible_v<Cell> && std::is_nothrow_move
               std::is_nothrow_move_constructible_v<Module>);
 
 struct Netlist {
-  std::string creator;
+  Text creator;
   OrderedMap<Module> modules;
+  // The bytes of the records' texts, shared by copies of the netlist. Added to, never
+  // changed.
+  std::shared_ptr<TextArena> texts;
 
-  bool operator==(const Netlist&) const = default;
+  // A text kept as long as the netlist (and its copies) lives.
+  Text keep(std::string_view s) {
+    if (!texts) texts = std::make_shared<TextArena>();
+    return texts->keep(s);
+  }
+
+  bool operator==(const Netlist& other) const { return creator == other.creator && modules == other.modules; }
 };
 
 // The text of an attribute meant as text: none for numbers, empty texts and texts made

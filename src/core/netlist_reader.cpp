@@ -300,10 +300,12 @@ int const_bit_named(std::string_view name) {
 // Positions: every failure names the byte offset it reports. here() is where the reader
 // stands; past() is just past the byte it looks at (a refused byte); at_end() is the
 // input's length (the EOF texts).
+constexpr size_t kInternedValueBytes = 64;
+
 class Reader {
  public:
-  explicit Reader(std::string_view bytes)
-      : begin_(reinterpret_cast<const uchar*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()) {}
+  Reader(std::string_view bytes, TextArena& texts)
+      : begin_(reinterpret_cast<const uchar*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()), texts_(texts) {}
 
   bool read(Netlist& netlist) {
     if (!read_netlist(netlist)) return false;
@@ -813,13 +815,14 @@ class Reader {
 
   // --- field values -------------------------------------------------------------------
 
-  bool read_string(std::string& out) {
+  // Cell types repeat across the netlist, so they are interned.
+  bool read_string(Text& out, bool intern) {
     int c = skip_ws();
     if (c == '"') {
       ++p_;
       std::string_view text;
       if (!parse_string<true>(text)) return false;
-      out.assign(text);
+      out = intern ? texts_.intern(text) : texts_.keep(text);
       return true;
     }
     if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
@@ -905,7 +908,8 @@ class Reader {
       std::string_view text;
       if (!parse_string<true>(text)) return false;
       out.is_string = true;
-      out.text.assign(text);
+      // Parameter values (widths, signedness, init patterns) repeat; a "src" text seldom.
+      out.text = text.size() <= kInternedValueBytes ? texts_.intern(text) : texts_.keep(text);
       return true;
     }
     if (c == '-' || is_digit(c)) {
@@ -1011,8 +1015,10 @@ class Reader {
     return true;
   }
 
-  // An object of string keys; a repeated key keeps its first position, later value.
-  template <class V, class ReadValue>
+  // An object of string keys; a repeated key keeps its first position, later value. The
+  // keys of a record's own maps (ports, parameters, attributes) repeat from record to
+  // record and are interned; names of modules, cells and nets are unique.
+  template <bool kInternKeys, class V, class ReadValue>
   bool read_map(OrderedMap<V>& out, ReadValue&& read_value) {
     int c = skip_ws();
     if (c != '{') {
@@ -1034,7 +1040,7 @@ class Reader {
         ++p_;
         std::string_view key_text;
         if (!parse_string<true>(key_text)) return false;
-        std::string key(key_text);
+        Text key = kInternKeys ? texts_.intern(key_text) : texts_.keep(key_text);
         if (!read_colon()) return false;
         V value{};
         if (!read_value(value)) return false;
@@ -1059,7 +1065,7 @@ class Reader {
   }
 
   bool read_attributes(OrderedMap<AttributeVal>& out) {
-    return read_map(out, [this](AttributeVal& v) { return read_attribute(v); });
+    return read_map<true>(out, [this](AttributeVal& v) { return read_attribute(v); });
   }
 
   // --- records ------------------------------------------------------------------------
@@ -1169,11 +1175,11 @@ class Reader {
     return read_struct(kCellShape, [&](int field) {
       switch (field) {
         case 0: return read_u32(cell.hide_name);
-        case 1: return read_string(cell.type);
+        case 1: return read_string(cell.type, true);
         case 2: return read_attributes(cell.parameters);
         case 3: return read_attributes(cell.attributes);
-        case 4: return read_map(cell.port_directions, [this](PortDirection& d) { return read_direction(d); });
-        default: return read_map(cell.connections, [this](BitList& b) { return read_bits(b); });
+        case 4: return read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); });
+        default: return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); });
       }
     });
   }
@@ -1208,18 +1214,18 @@ class Reader {
       switch (field) {
         case 0: return read_attributes(module.attributes);
         case 1: return read_attributes(module.parameter_default_values);
-        case 2: return read_map(module.ports, [this](Port& p) { return read_port(p); });
-        case 3: return read_map(module.cells, [this](Cell& c) { return read_cell(c); });
-        case 4: return read_map(module.memories, [this](Memory& m) { return read_memory(m); });
-        default: return read_map(module.netnames, [this](Netname& n) { return read_netname(n); });
+        case 2: return read_map<false>(module.ports, [this](Port& p) { return read_port(p); });
+        case 3: return read_map<false>(module.cells, [this](Cell& c) { return read_cell(c); });
+        case 4: return read_map<false>(module.memories, [this](Memory& m) { return read_memory(m); });
+        default: return read_map<false>(module.netnames, [this](Netname& n) { return read_netname(n); });
       }
     });
   }
 
   bool read_netlist(Netlist& netlist) {
     return read_struct(kNetlistShape, [&](int field) {
-      if (field == 0) return read_string(netlist.creator);
-      return read_map(netlist.modules, [this](Module& m) { return read_module(m); });
+      if (field == 0) return read_string(netlist.creator, false);
+      return read_map<false>(netlist.modules, [this](Module& m) { return read_module(m); });
     });
   }
 
@@ -1234,14 +1240,16 @@ class Reader {
   std::tuple<OrderedMap<AttributeVal>, OrderedMap<PortDirection>, OrderedMap<BitList>, OrderedMap<Port>,
              OrderedMap<Cell>, OrderedMap<Memory>, OrderedMap<Netname>, OrderedMap<Module>>
       scratch_maps_;
+  TextArena& texts_;
   ReadError error_;
 };
 
 }  // namespace
 
 Result<Netlist, ReadError> parse_netlist(std::string_view bytes) {
-  Reader reader(bytes);
   Netlist netlist;
+  netlist.texts = std::make_shared<TextArena>();
+  Reader reader(bytes, *netlist.texts);
   if (!reader.read(netlist)) return err(reader.take_error());
   return netlist;
 }

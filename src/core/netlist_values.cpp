@@ -10,8 +10,8 @@ std::optional<std::string> attribute_string_value(const AttributeVal& value) {
   if (!value.is_string || value.text.empty()) return std::nullopt;
   // Yosys writes constant bit patterns as texts of 0/1/x/z; those are no names. It marks a
   // text that would otherwise read as such a pattern with one trailing space.
-  if (value.text.find_first_not_of("01xz") == std::string::npos) return std::nullopt;
-  std::string text = value.text;
+  if (value.text.view().find_first_not_of("01xz") == std::string::npos) return std::nullopt;
+  std::string text = value.text.str();
   if (text.back() == ' ') text.pop_back();
   return text;
 }

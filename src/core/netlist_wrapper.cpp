@@ -82,7 +82,7 @@ std::optional<std::string> find_top_module(const Netlist& netlist,
   }
   for (const auto& [name, module] : netlist.modules) {
     const AttributeVal* top = module.attributes.find("top");
-    if (top != nullptr && counts_as_top(*top)) return name;
+    if (top != nullptr && counts_as_top(*top)) return name.str();
   }
   return std::nullopt;
 }
@@ -142,13 +142,13 @@ std::vector<size_t> take_scope_cells(const OrderedMap<Cell>& cells, const std::v
       std::vector<std::string_view> parts = split_at(*hdlname, " ");
       w.scopes.insert(to_strings(parts, parts.size()));
     } else {
-      w.scopes.insert(std::vector<std::string>{key});
+      w.scopes.insert(std::vector<std::string>{key.str()});
     }
   }
   return regular;
 }
 
-HierName cell_name(const std::string& key, const Cell& cell, const std::optional<std::string>& separator,
+HierName cell_name(std::string_view key, const Cell& cell, const std::optional<std::string>& separator,
                    NetlistWrapper& w) {
   HierName name;
   if (std::optional<std::string> scopename = usable_attribute(cell.attributes, "scopename")) {
@@ -163,10 +163,17 @@ HierName cell_name(const std::string& key, const Cell& cell, const std::optional
   return name;
 }
 
+// The key under its printed name: the old key itself when the name prints as it reads (no
+// white space, no separator), else a text kept in the netlist's arena.
+Text printed_key(Netlist& netlist, Text& key, std::string_view printed) {
+  if (key == printed) return std::move(key);
+  return netlist.keep(printed);
+}
+
 // The cells move, in `regular`'s order, into a map keyed by printed name. A cell whose
 // name prints like an earlier one's takes that entry; the earlier record moves aside.
-void rekey_cells(Module& top, const std::vector<size_t>& regular, const std::optional<std::string>& separator,
-                 NetlistWrapper& w) {
+void rekey_cells(Netlist& netlist, Module& top, const std::vector<size_t>& regular,
+                 const std::optional<std::string>& separator, NetlistWrapper& w) {
   OrderedMap<Cell> cells;
   cells.reserve(regular.size());
   std::vector<uint32_t> order_at_entry;  // which cell_order entry each map entry holds
@@ -189,14 +196,14 @@ void rekey_cells(Module& top, const std::vector<size_t>& regular, const std::opt
     } else {
       w.cell_positions.push_back(static_cast<uint32_t>(cells.size()));
       order_at_entry.push_back(order_index);
-      cells.insert_or_assign(std::move(printed), std::move(cell));
+      cells.insert_or_assign(printed_key(netlist, key, printed), std::move(cell));
     }
     w.cell_order.push_back(std::move(name));
   }
   top.cells = std::move(cells);
 }
 
-HierName netname_name(const std::string& key, const Netname& netname, const std::optional<std::string>& separator) {
+HierName netname_name(std::string_view key, const Netname& netname, const std::optional<std::string>& separator) {
   HierName name;
   if (std::optional<std::string> scopename = usable_attribute(netname.attributes, "scopename")) {
     name = make_hier_name({*scopename}, key);
@@ -212,7 +219,8 @@ HierName netname_name(const std::string& key, const Netname& netname, const std:
 
 // The netnames re-keyed by printed name (names that print alike merge), and the net ids
 // of each hierarchical name.
-Status<SimError> rekey_netnames(Module& top, const std::optional<std::string>& separator, NetlistWrapper& w) {
+Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::optional<std::string>& separator,
+                                NetlistWrapper& w) {
   OrderedMap<Netname> netnames;
   netnames.reserve(top.netnames.size());
   w.nets_by_hier_name.reserve(top.netnames.size());
@@ -222,7 +230,7 @@ Status<SimError> rekey_netnames(Module& top, const std::optional<std::string>& s
     if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
     for (NetId net : *nets) w.max_net_id = std::max(w.max_net_id, net);
 
-    netnames.insert_or_assign(format_hier_name(name), std::move(netname));
+    netnames.insert_or_assign(printed_key(netlist, key, format_hier_name(name)), std::move(netname));
     w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
   }
   top.netnames = std::move(netnames);
@@ -255,8 +263,9 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
   NetlistWrapper w;
   Module& top = *netlist.modules.find(*top_name);
   std::vector<size_t> regular = take_scope_cells(top.cells, topological_indices(top.cells, listed->second), w);
-  rekey_cells(top, regular, hierarchy_separator, w);
-  if (auto named = rekey_netnames(top, hierarchy_separator, w); !named.ok()) return err(std::move(named).error());
+  rekey_cells(netlist, top, regular, hierarchy_separator, w);
+  if (auto named = rekey_netnames(netlist, top, hierarchy_separator, w); !named.ok())
+    return err(std::move(named).error());
   index_printed_net_names(top, w);
 
   w.netlist = std::move(netlist);

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+
 namespace tesvori {
 
 template <class V>
 class OrderedMap {
  public:
-  using Entry = std::pair<std::string, V>;
+  using Entry = std::pair<Text, V>;
   using const_iterator = typename std::vector<Entry>::const_iterator;
   using iterator = typename std::vector<Entry>::iterator;
 
@@ -65,7 +67,7 @@ class OrderedMap {
   }
 
   // A repeated key keeps its first position and takes the new value.
-  void insert_or_assign(std::string key, V value) {
+  void insert_or_assign(Text key, V value) {
     uint32_t hash = slots_.empty() ? 0 : hash_of(key);
     int64_t i = index_of(key, hash);
     if (i >= 0) {

@@ -18,7 +18,8 @@ namespace {
 // Port names repeat on almost every cell ("A", "Y", ...): one str object per distinct name.
 class StringCache {
  public:
-  PyObject* get(const std::string& s) {  // borrowed
+  // The texts viewed stay put while the export runs: they are the netlist's.
+  PyObject* get(std::string_view s) {  // borrowed
     auto it = cache_.find(s);
     if (it != cache_.end()) return it->second.get();
     PyRef obj = utf8_str(s);
@@ -28,7 +29,7 @@ class StringCache {
   }
 
  private:
-  std::unordered_map<std::string, PyRef> cache_;
+  std::unordered_map<std::string_view, PyRef> cache_;
 };
 
 bool set_item(PyObject* dict, PyObject* key, PyObject* value) {

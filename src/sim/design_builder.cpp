@@ -153,7 +153,7 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
     if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));
     uint32_t width = static_cast<uint32_t>(port.bits.size());
     auto nets = bits_to_net_ids(port.bits);
-    ports.insert_or_assign(name, PortInfo{{1, width}, port.direction,
+    ports.insert_or_assign(name.str(), PortInfo{{1, width}, port.direction,
                                           nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
   }
   HardwareDesign design(std::move(w), std::move(cells), std::move(pool), std::move(*store), std::move(ports));

@@ -521,7 +521,7 @@ TEST(NetlistReaderTest, YosysGateLevelNetlists) {
   const Module& a = *alu.modules.find("alu");
   EXPECT_EQ(a.ports.find("op")->bits, nets({10, 11}));
   EXPECT_EQ(a.ports.find("zero")->direction, PortDirection::Output);
-  for (const auto& [name, cell] : a.cells) EXPECT_EQ(cell.type.substr(0, 2), "$_") << name;
+  for (const auto& [name, cell] : a.cells) EXPECT_EQ(cell.type.view().substr(0, 2), "$_") << name;
 }
 
 TEST(NetlistReaderTest, YosysHierarchy) {

@@ -64,7 +64,7 @@ std::vector<std::string> printed(const std::vector<HierName>& names) {
 template <class V>
 std::vector<std::string> keys(const OrderedMap<V>& map) {
   std::vector<std::string> out;
-  for (const auto& entry : map) out.push_back(entry.first);
+  for (const auto& entry : map) out.push_back(entry.first.str());
   return out;
 }
 
@@ -360,7 +360,7 @@ TEST(NetlistWrapperTest, CellsWhosePrintedNamesCollideAreBothKept) {
   EXPECT_EQ(w.cell_order[3], (HierName{{"a"}, "b"}));
   EXPECT_EQ(w.cell_order[4], w.cell_order[5]);
   std::vector<std::string> types;
-  for (size_t i = 0; i < w.cell_positions.size(); ++i) types.push_back(cell_record(w, i).type);
+  for (size_t i = 0; i < w.cell_positions.size(); ++i) types.push_back(cell_record(w, i).type.str());
   EXPECT_EQ(types, (std::vector<std::string>{"$not", "$and", "$or", "$xor", "$mux", "$add"}));
 
   // The export map merges them: the later record at the earlier position.

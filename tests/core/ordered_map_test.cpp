@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::string> keys(const OrderedMap<int>& m) {
   std::vector<std::string> out;
-  for (const auto& [k, v] : m) out.push_back(k);
+  for (const auto& [k, v] : m) out.push_back(k.str());
   return out;
 }
 

@@ -51,13 +51,13 @@ Result<SimCell, SimError> build_sim_cell(const NetlistWrapper& wrapper, size_t i
   for (const auto& [port, bits] : cell.connections) {
     auto nets = bits_to_net_ids(bits);
     if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
-    connections.insert_or_assign(port, std::move(nets).value());
+    connections.insert_or_assign(port.str(), std::move(nets).value());
   }
 
   ParameterMap parameters;
   for (const auto& [name, value] : cell.parameters) {
     if (auto converted = convert_parameter(value)) {
-      parameters.insert_or_assign(name, *converted);
+      parameters.insert_or_assign(name.str(), *converted);
     } else {
       write_stdout_line("Ignoring parameter `" + name + "=" + debug_attribute_val(value) + "`");
     }
@@ -65,19 +65,19 @@ Result<SimCell, SimError> build_sim_cell(const NetlistWrapper& wrapper, size_t i
 
   if (debug_enabled()) write_stdout_line("Parsing cell `" + cell.type + "`");
 
-  const std::string* registry_key = &cell.type;
+  std::string_view registry_key = cell.type;
   const CellMapEntry* entry = nullptr;
   if (mapping != nullptr && !mapping->empty()) {
-    auto it = mapping->find(cell.type);
+    auto it = mapping->find(cell.type.str());
     if (it != mapping->end()) entry = &it->second;
   }
   if (entry != nullptr) {
-    registry_key = &entry->replacement_type;
+    registry_key = entry->replacement_type;
     if (entry->port_map) connections = rename_ports(connections, *entry->port_map);
   }
 
-  CellConstructor constructor = lookup_cell_constructor(*registry_key);
-  if (constructor == nullptr) return err(SimError::cell({CellError::Kind::Unsupported, *registry_key}));
+  CellConstructor constructor = lookup_cell_constructor(registry_key);
+  if (constructor == nullptr) return err(SimError::cell({CellError::Kind::Unsupported, std::string(registry_key)}));
 
   CellInputs inputs{connections, parameters, &cell.parameters, pool};
   auto built = constructor(inputs);

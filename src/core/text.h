@@ -1,0 +1,182 @@
+// text.h: Text, the immutable string of a netlist record, and TextArena, where a netlist
+// keeps the bytes of its texts.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <vector>
+
+namespace tesvori {
+
+// Half the size of a std::string and no allocation of its own when it views bytes that
+// live longer than it: an arena's, or a literal's. Made from any other string it holds a
+// copy, so records put together one by one stay values.
+class Text {
+ public:
+  Text() = default;
+  // Only literals are viewed: evaluated at compile time, so a local array cannot get here.
+  template <size_t N>
+  consteval Text(const char (&literal)[N]) : data_(literal), size_(static_cast<uint32_t>(N - 1)) {}
+  Text(const std::string& s) { copy_from(s); }
+  explicit Text(std::string_view s) { copy_from(s); }
+  // Any other character pointer is copied; arrays go to the literal form above.
+  template <class P>
+    requires std::is_same_v<std::decay_t<P>, const char*> && (!std::is_array_v<std::remove_reference_t<P>>)
+  Text(P&& s) {
+    copy_from(std::string_view(s));
+  }
+
+  // A view of bytes that the caller keeps alive and unchanged for the Text's lifetime.
+  static Text view_of(std::string_view s) {
+    Text t;
+    t.data_ = s.data();
+    t.size_ = checked_size(s.size());
+    return t;
+  }
+
+  Text(const Text& other) {
+    if (other.owned_) {
+      copy_from(other.view());
+    } else {
+      data_ = other.data_;
+      size_ = other.size_;
+    }
+  }
+  Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), owned_(other.owned_) {
+    other.data_ = "";
+    other.size_ = 0;
+    other.owned_ = false;
+  }
+  Text& operator=(const Text& other) {
+    if (this != &other) *this = Text(other);
+    return *this;
+  }
+  Text& operator=(Text&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = other.data_;
+      size_ = other.size_;
+      owned_ = other.owned_;
+      other.data_ = "";
+      other.size_ = 0;
+      other.owned_ = false;
+    }
+    return *this;
+  }
+  ~Text() { release(); }
+
+  std::string_view view() const { return std::string_view(data_, size_); }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(data_, size_); }
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const Text& a, const std::string& b) { return a.view() == std::string_view(b); }
+  friend std::strong_ordering operator<=>(const Text& a, const Text& b) { return a.view() <=> b.view(); }
+  friend std::ostream& operator<<(std::ostream& out, const Text& t) { return out << t.view(); }
+  friend std::string operator+(const std::string& a, const Text& b) { return a + b.str(); }
+  friend std::string operator+(const Text& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const char* a, const Text& b) { return a + b.str(); }
+  friend std::string operator+(const Text& a, const char* b) { return a.str() + b; }
+
+ private:
+  static uint32_t checked_size(size_t n) {
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    return static_cast<uint32_t>(n);
+  }
+  void copy_from(std::string_view s) {
+    size_ = checked_size(s.size());
+    if (s.empty()) return;
+    char* bytes = new char[s.size()];
+    std::memcpy(bytes, s.data(), s.size());
+    data_ = bytes;
+    owned_ = true;
+  }
+  void release() {
+    if (owned_) delete[] data_;
+    owned_ = false;
+  }
+
+  const char* data_ = "";
+  uint32_t size_ = 0;
+  bool owned_ = false;
+};
+
+static_assert(sizeof(Text) == 16);
+
+// Append-only: the bytes of a kept text never move, so views of them stay valid as long
+// as the arena lives.
+class TextArena {
+ public:
+  TextArena() = default;
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+
+  Text keep(std::string_view s) {
+    if (s.empty()) return Text();
+    return Text::view_of(std::string_view(place(s), s.size()));
+  }
+
+  // Kept once per distinct text: for the few texts that most records repeat (cell types,
+  // port names, parameter values).
+  Text intern(std::string_view s) {
+    if (s.empty()) return Text();
+    auto it = interned_.find(s);
+    if (it != interned_.end()) return Text::view_of(*it);
+    Text kept = keep(s);
+    interned_.insert(kept.view());
+    return kept;
+  }
+
+  // The bytes held, for measurements.
+  size_t bytes() const { return held_; }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 20;
+
+  const char* place(std::string_view s) {
+    if (s.size() > left_) {
+      // A long text gets a block of its own, so the current one is not cut short.
+      if (s.size() > kBlock / 4) return own_block(s);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+      next_ = blocks_.back().get();
+      left_ = kBlock;
+      held_ += kBlock;
+    }
+    char* at = next_;
+    std::memcpy(at, s.data(), s.size());
+    next_ += s.size();
+    left_ -= s.size();
+    return at;
+  }
+
+  const char* own_block(std::string_view s) {
+    auto block = std::make_unique_for_overwrite<char[]>(s.size());
+    std::memcpy(block.get(), s.data(), s.size());
+    const char* at = block.get();
+    blocks_.push_back(std::move(block));
+    held_ += s.size();
+    return at;
+  }
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+  size_t held_ = 0;
+  std::unordered_set<std::string_view> interned_;
+};
+
+}  // namespace tesvori

@@ -9,6 +9,7 @@
 #include "python/method_frame.h"
 #include "python/netlist_export.h"
 #include "python/py_ref.h"
+#include "python/signal_poll.h"
 #include "sim/sim_control.h"
 #include "sim/toggle_count.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 // Ctrl-C during a long run: the signal handlers run between passes, and an exception they
 // raise (KeyboardInterrupt) ends the run with the design left as far as it got.
-bool poll_signals(void*) { return PyErr_CheckSignals() == 0; }
 constexpr SettleHooks kHooks{poll_signals, nullptr, 0};
 
 template <class E>

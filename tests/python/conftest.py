@@ -1,8 +1,11 @@
 """Shared fixtures: the netlists of data/ and examples/, a generator of wire-only
-netlists for the port conversion tests, and the InternalFailure class."""
+netlists for the port conversion tests, the InternalFailure class, and child
+interpreters for the tests that check a whole process."""
 
 import json
+import subprocess
 import sys
+import textwrap
 from pathlib import Path
 
 import numpy as np
@@ -36,6 +39,18 @@ def counter(**config):
     }
     base.update(config)
     return load("counter", base, directory=EXAMPLES)
+
+
+def child_argv(code):
+    """The command of a fresh interpreter that runs `code` (dedented) and can import
+    conftest."""
+    prelude = f"import sys; sys.path.insert(0, {str(Path(__file__).resolve().parent)!r})\n"
+    return [sys.executable, "-c", prelude + textwrap.dedent(code)]
+
+
+def run_child(code, timeout=120, **kwargs):
+    """Runs `code` in a fresh interpreter that can import conftest; gives the result."""
+    return subprocess.run(child_argv(code), capture_output=True, text=True, timeout=timeout, **kwargs)
 
 
 def internal_failure_class():

@@ -6,21 +6,10 @@ import json
 import os
 import signal
 import subprocess
-import sys
-import textwrap
 
 import pytest
 
-from conftest import EXAMPLES
-
-PYTHON_DIR = os.path.dirname(os.path.abspath(__file__))
-
-
-def run_child(code, timeout=120, **kwargs):
-    """Runs `code` in a fresh interpreter that can import conftest; gives the result."""
-    prelude = f"import sys; sys.path.insert(0, {PYTHON_DIR!r})\n"
-    return subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, **kwargs)
+from conftest import EXAMPLES, child_argv, run_child
 
 
 @pytest.mark.forced_unwind
@@ -128,9 +117,7 @@ def test_ctrl_c_ends_a_file_that_blocks_or_never_ends(tmp_path, case):
         except BaseException as e:
             print(type(e).__name__, e)
     """
-    prelude = f"import sys; sys.path.insert(0, {PYTHON_DIR!r})\n"
-    child = subprocess.Popen([sys.executable, "-c", prelude + textwrap.dedent(code)], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True)
+    child = subprocess.Popen(child_argv(code), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "ready\n"
         if case == "fifo_without_writer":

@@ -2,14 +2,14 @@
 their failures, interrupts and re-entrant calls end."""
 
 import json
+import os
 import re
-import signal
-import threading
+import textwrap
 
 import pytest
 
 import tesvori
-from conftest import EXAMPLES, counter, load, port_bits
+from conftest import EXAMPLES, counter, load, port_bits, run_child
 
 PC = tesvori.PortConfig
 
@@ -192,51 +192,69 @@ def test_reentrant_calls_meet_the_borrow(InternalFailure, capfd):
     assert d.ports.count[0] == 0
 
 
-@pytest.fixture
-def interrupt_after():
-    """Raises KeyboardInterrupt in the main thread after the given delay, once. The timer
-    repeats, so that a signal that comes before the call is entered, or is lost on a
-    loaded machine, cannot leave the call running; later signals are ignored."""
-    raised = []
-
-    def handler(signum, frame):
-        if not raised:
-            raised.append(signum)
-            raise KeyboardInterrupt
-
-    previous = signal.signal(signal.SIGALRM, handler)
-
-    def arm(seconds):
-        signal.setitimer(signal.ITIMER_REAL, seconds, seconds)
-
-    yield arm
-    signal.setitimer(signal.ITIMER_REAL, 0)
-    signal.signal(signal.SIGALRM, previous)
+def interrupted_child(code, at_poll):
+    """Runs `code` in a child interpreter whose `at_poll`th evaluation poll, counted over
+    all its designs, raises SIGINT there, handled as Ctrl-C; gives its output."""
+    code = "import signal\nsignal.signal(signal.SIGINT, signal.default_int_handler)\n" + textwrap.dedent(code)
+    child = run_child(code, env={**os.environ, "TESVORI_SIGNAL_AT_POLL": str(at_poll)})
+    assert (child.returncode, child.stderr) == (0, "")
+    return child.stdout
 
 
-@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals need the main thread")
-@pytest.mark.parametrize("run", [lambda d: d.eval_clocked(10**9), lambda d: d.eval_reset_clocked(10**9)])
-def test_ctrl_c_ends_a_long_clocked_run(interrupt_after, run):
-    d = counter()
-    d.ports.en = 1
-    interrupt_after(0.2)
-    with pytest.raises(KeyboardInterrupt):
-        run(d)
-    assert rising(d, "clk") > 1000
-    d.eval_reset_clocked(1)
-    d.eval_clocked(3)
-    assert d.ports.count[0] == 3
+# A clocked run polls before every 1024th cycle; the counter's settles are far too short
+# to reach their own poll, so the nth poll ends a run after 1024 * n - 1 whole cycles.
+CYCLES_PER_POLL = 1024
 
 
-def test_ctrl_c_ends_a_long_settle(interrupt_after, tmp_path):
+@pytest.mark.parametrize("run", ["eval_clocked", "eval_reset_clocked"])
+@pytest.mark.parametrize("polls_before, at_poll", [(0, 1), (0, 3), (2, 3)])
+def test_ctrl_c_ends_a_long_clocked_run(run, polls_before, at_poll):
+    out = interrupted_child(f"""
+        from conftest import counter
+        counter().eval_clocked({CYCLES_PER_POLL * polls_before})  # another design's polls count too
+        d = counter()
+        d.ports.en = 1
+        try:
+            d.{run}(10**9)
+        except KeyboardInterrupt:
+            rising, falling = d.toggle_count("rising")[""], d.toggle_count("falling")[""]
+            print(rising["clk"], rising["rst"], falling["rst"], int(d.ports.count[0]))
+        d.eval_reset_clocked(1)
+        d.eval_clocked(3)
+        print(int(d.ports.count[0]))
+    """, at_poll)
+    cycles = CYCLES_PER_POLL * (at_poll - polls_before) - 1
+    # An interrupted reset run leaves the reset asserted, and the count at 0.
+    after = "1 0 0" if run == "eval_reset_clocked" else f"0 0 {cycles % 256}"
+    assert out == f"{cycles} {after}\n3\n"
+
+
+def test_ctrl_c_ends_a_long_settle(tmp_path):
     n = 20001  # an odd ring of inverters never settles, and a pass is long
     cells = {f"i{k}": {"type": "$_NOT_", "connections": {"A": [2 + k], "Y": [2 + (k + 1) % n]}} for k in range(n)}
     module = {"attributes": {"top": "1"}, "ports": {}, "cells": cells, "netnames": {"ring": {"bits": list(range(2, 2 + n))}}}
     (tmp_path / "ring.json").write_text(json.dumps({"modules": {"ring": module}}))
     (tmp_path / "ring.torder").write_text("module ring\n" + "".join(f"cell i{k}\n" for k in range(n)))
-    d = tesvori.HardwareDesign(tmp_path / "ring.json", tmp_path / "ring.torder", {})
-    interrupt_after(0.2)
-    with pytest.raises(KeyboardInterrupt):
-        d.eval()
-    d.reset()
-    assert d.toggle_count(by_net=False) == {"": 0}
+    at_poll = 2
+    out = interrupted_child(f"""
+        import tesvori
+        d = tesvori.HardwareDesign({str(tmp_path / "ring.json")!r}, {str(tmp_path / "ring.torder")!r}, {{}})
+        try:
+            d.eval()
+        except KeyboardInterrupt:
+            print(d.toggle_count(by_net=False)[""])
+        d.reset()
+        print(d.toggle_count(by_net=False))
+    """, at_poll)
+    # A settle polls every 2**22 // n passes. Cells run from the end of the order file,
+    # against the ring's flow: each reads its input before that input's driver runs, but
+    # the first reads the new output of the last, so a pass flips every net but one.
+    passes = at_poll * ((1 << 22) // n)
+    assert out == f"{(n - 1) * passes}\n{{'': 0}}\n"
+
+
+@pytest.mark.parametrize("value", ["", "0", "-1", " 2", "2x"])
+def test_a_malformed_poll_setting_fails_the_import(value):
+    child = run_child("import tesvori", env={**os.environ, "TESVORI_SIGNAL_AT_POLL": value})
+    assert child.returncode == 1
+    assert child.stderr.endswith(f"ValueError: TESVORI_SIGNAL_AT_POLL must be a positive integer, not '{value}'\n")

@@ -96,8 +96,12 @@ int main(int argc, char** argv) {
       std::printf("no clock port %s\n", argv[3]);
       return 1;
     }
-    // About a second of cycles at any size.
-    uint64_t cycles = std::max<uint64_t>(20, static_cast<uint64_t>(2e7 / cells));
+    // The first cycles after construction visit every cell; they are not what a long run
+    // costs per cycle, so they go untimed.
+    if (auto warm = run_clock_cycles(design, 4, {}); !warm.ok())
+      std::printf("cycles failed: %s\n", sim_error_message(warm.error()).c_str());
+    // About a second of cycles at any size, and enough of them to average over.
+    uint64_t cycles = std::max<uint64_t>(200, static_cast<uint64_t>(2e7 / cells));
     auto t3 = Clock::now();
     auto r = run_clock_cycles(design, cycles, {});
     double s = seconds_since(t3);

@@ -89,18 +89,18 @@ std::optional<std::string> find_top_module(const Netlist& netlist,
 
 // Indices of `cells` ordered by first listing in `listed`; unlisted cells last, in
 // netlist order. The names are looked up in the cells' own index.
-std::vector<size_t> topological_indices(const OrderedMap<Cell>& cells, const std::vector<std::string>& listed) {
-  std::vector<size_t> order;
+std::vector<uint32_t> topological_indices(const OrderedMap<Cell>& cells, const std::vector<std::string_view>& listed) {
+  std::vector<uint32_t> order;
   order.reserve(cells.size());
   std::vector<bool> placed(cells.size(), false);
-  for (const std::string& name : listed) {
+  for (std::string_view name : listed) {
     int64_t index = cells.index_of(name);
     if (index < 0 || placed[static_cast<size_t>(index)]) continue;
     placed[static_cast<size_t>(index)] = true;
-    order.push_back(static_cast<size_t>(index));
+    order.push_back(static_cast<uint32_t>(index));
   }
   for (size_t i = 0; i < cells.size(); ++i)
-    if (!placed[i]) order.push_back(i);
+    if (!placed[i]) order.push_back(static_cast<uint32_t>(i));
   return order;
 }
 
@@ -128,11 +128,11 @@ namespace {
 
 // Scope-information cells name scopes and are no cells: their scopes go into the wrapper;
 // the indices of the other cells come back, in order.
-std::vector<size_t> take_scope_cells(const OrderedMap<Cell>& cells, const std::vector<size_t>& order,
-                                     NetlistWrapper& w) {
-  std::vector<size_t> regular;
+std::vector<uint32_t> take_scope_cells(const OrderedMap<Cell>& cells, const std::vector<uint32_t>& order,
+                                       NetlistWrapper& w) {
+  std::vector<uint32_t> regular;
   regular.reserve(order.size());
-  for (size_t index : order) {
+  for (uint32_t index : order) {
     const auto& [key, cell] = cells.at_index(index);
     if (cell.type != kScopeInfoType) {
       regular.push_back(index);
@@ -172,7 +172,7 @@ Text printed_key(Netlist& netlist, Text& key, std::string_view printed) {
 
 // The cells move, in `regular`'s order, into a map keyed by printed name. A cell whose
 // name prints like an earlier one's takes that entry; the earlier record moves aside.
-void rekey_cells(Netlist& netlist, Module& top, const std::vector<size_t>& regular,
+void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& regular,
                  const std::optional<std::string>& separator, NetlistWrapper& w) {
   OrderedMap<Cell> cells;
   cells.reserve(regular.size());
@@ -180,7 +180,7 @@ void rekey_cells(Netlist& netlist, Module& top, const std::vector<size_t>& regul
   order_at_entry.reserve(regular.size());
   w.cell_order.reserve(regular.size());
   w.cell_positions.reserve(regular.size());
-  for (size_t index : regular) {
+  for (uint32_t index : regular) {
     auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
     HierName name = cell_name(key, cell, separator, w);
     std::string printed = format_hier_name(name);
@@ -224,53 +224,70 @@ Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::option
   OrderedMap<Netname> netnames;
   netnames.reserve(top.netnames.size());
   w.nets_by_hier_name.reserve(top.netnames.size());
+  std::vector<std::pair<uint32_t, const std::vector<NetId>*>> printed_nets;  // entry, nets
+  printed_nets.reserve(top.netnames.size());
   for (auto& [key, netname] : top.netnames) {
     HierName name = netname_name(key, netname, separator);
     auto nets = bits_to_net_ids(netname.bits);
     if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
     for (NetId net : *nets) w.max_net_id = std::max(w.max_net_id, net);
 
-    netnames.insert_or_assign(printed_key(netlist, key, format_hier_name(name)), std::move(netname));
-    w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
+    std::string printed = format_hier_name(name);
+    int64_t entry = netnames.index_of(printed);
+    if (entry < 0) {
+      entry = static_cast<int64_t>(netnames.size());
+      netnames.insert_or_assign(printed_key(netlist, key, printed), std::move(netname));
+    } else {
+      netnames.at_index(static_cast<size_t>(entry)).second = std::move(netname);
+    }
+    w.scopes.insert(name.scope);
+    auto [held, added] = w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
+    printed_nets.emplace_back(static_cast<uint32_t>(entry), &held->second);
   }
   top.netnames = std::move(netnames);
+  // Keyed by the map's final keys: an entry's key text does not move once the map is
+  // whole, though its record may have moved while the map grew.
+  w.nets_by_name.reserve(printed_nets.size());
+  for (const auto& [entry, nets] : printed_nets)
+    w.nets_by_name.insert_or_assign(std::string_view(top.netnames.at_index(entry).first), nets);
   return ok_status<SimError>();
-}
-
-// The printed-name map of the nets, keyed by views of the netnames' own keys, and the
-// scopes that the nets' names hold.
-void index_printed_net_names(const Module& top, NetlistWrapper& w) {
-  w.nets_by_name.reserve(w.nets_by_hier_name.size());
-  for (const auto& [name, nets] : w.nets_by_hier_name) {
-    int64_t entry = top.netnames.index_of(format_hier_name(name));
-    if (entry < 0) missing_key(format_hier_name(name));
-    w.nets_by_name.insert_or_assign(std::string_view(top.netnames.at_index(static_cast<size_t>(entry)).first), nets);
-    w.scopes.insert(name.scope);
-  }
 }
 
 }  // namespace
 
-Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
-                                                       std::optional<std::string> top_module,
-                                                       TopoOrder topo,
-                                                       std::optional<std::string> hierarchy_separator) {
+Result<TopCellOrder, SimError> order_top_cells(const Netlist& netlist, std::optional<std::string> top_module,
+                                               const TopoOrder& topo) {
   std::optional<std::string> top_name = find_top_module(netlist, std::move(top_module));
   if (!top_name) return err(SimError::top_module());
   auto listed = topo.find(*top_name);
   if (listed == topo.end()) return err(SimError::top_module());
+  std::vector<uint32_t> cells = topological_indices(netlist.modules.find(*top_name)->cells, listed->second);
+  return TopCellOrder{std::move(*top_name), std::move(cells)};
+}
 
+Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist, TopCellOrder order,
+                                                       std::optional<std::string> hierarchy_separator) {
   NetlistWrapper w;
-  Module& top = *netlist.modules.find(*top_name);
-  std::vector<size_t> regular = take_scope_cells(top.cells, topological_indices(top.cells, listed->second), w);
-  rekey_cells(netlist, top, regular, hierarchy_separator, w);
-  if (auto named = rekey_netnames(netlist, top, hierarchy_separator, w); !named.ok())
+  Module* top = netlist.modules.find(order.top_module);
+  if (top == nullptr) missing_key(order.top_module);
+  std::vector<uint32_t> regular = take_scope_cells(top->cells, order.cells, w);
+  std::vector<uint32_t>().swap(order.cells);
+  rekey_cells(netlist, *top, regular, hierarchy_separator, w);
+  if (auto named = rekey_netnames(netlist, *top, hierarchy_separator, w); !named.ok())
     return err(std::move(named).error());
-  index_printed_net_names(top, w);
 
   w.netlist = std::move(netlist);
-  w.top_module = std::move(*top_name);
+  w.top_module = std::move(order.top_module);
   return w;
+}
+
+Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
+                                                       std::optional<std::string> top_module,
+                                                       const TopoOrder& topo,
+                                                       std::optional<std::string> hierarchy_separator) {
+  auto order = order_top_cells(netlist, std::move(top_module), topo);
+  if (!order.ok()) return err(std::move(order).error());
+  return build_netlist_wrapper(std::move(netlist), std::move(order).value(), std::move(hierarchy_separator));
 }
 
 const Module& top_module_of(const NetlistWrapper& wrapper) {

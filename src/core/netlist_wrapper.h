@@ -28,9 +28,10 @@ struct NetlistWrapper {
 
   std::unordered_set<std::vector<std::string>, ScopeHash> scopes;
   std::unordered_map<HierName, std::vector<NetId>, HierNameHash> nets_by_hier_name;
-  // Keyed by the printed name (a view of the key of the top module's netname); names
-  // that print alike collapse to one entry.
-  std::unordered_map<std::string_view, std::vector<NetId>> nets_by_name;
+  // Keyed by the printed name (a view of the key of the top module's netname), the nets
+  // of a nets_by_hier_name entry (whose nodes stay put); of names that print alike, the
+  // last netname in file order.
+  std::unordered_map<std::string_view, const std::vector<NetId>*> nets_by_name;
   // The top module's cells and netnames are re-keyed under printed names (no
   // "$scopeinfo" cells). Export writes it; cells are built from its records.
   Netlist netlist;
@@ -47,12 +48,25 @@ struct NetlistWrapper {
   NetId max_net_id = 0;
 };
 
-// Takes the netlist and the order over. Fails with TopModule when no top module is found
-// (no "top" attribute that counts as 1, a given name that is no module, no order entry),
-// or with a Port error for an "x"/"z" bit in a netname.
+// The top module and the positions of its cells in the order file's order (first listing
+// wins; unlisted cells last, in netlist order). Fails with TopModule when no top module
+// is found (no "top" attribute that counts as 1, a given name that is no module, no order
+// entry). Taken before the wrapper is built, so the order file can be let go first.
+struct TopCellOrder {
+  std::string top_module;
+  std::vector<uint32_t> cells;
+};
+Result<TopCellOrder, SimError> order_top_cells(const Netlist& netlist, std::optional<std::string> top_module,
+                                               const TopoOrder& topo);
+
+// Takes the netlist over. Fails with a Port error for an "x"/"z" bit in a netname.
+Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist, TopCellOrder order,
+                                                       std::optional<std::string> hierarchy_separator);
+
+// Both steps at once.
 Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist,
                                                        std::optional<std::string> top_module,
-                                                       TopoOrder topo,
+                                                       const TopoOrder& topo,
                                                        std::optional<std::string> hierarchy_separator);
 
 const Module& top_module_of(const NetlistWrapper& wrapper);

@@ -11,7 +11,7 @@ TopoOrder parse_topo_order(std::string_view text) {
 
   TopoOrder order;
   // Node-based map: the pointer survives later insertions.
-  std::vector<std::string>* current = nullptr;
+  std::vector<std::string_view>* current = nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);

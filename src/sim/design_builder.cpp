@@ -118,11 +118,12 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   auto torder_text = read_whole_file(torder_path, file_hooks);
   if (!torder_text.ok()) return err(CoreError(std::move(torder_text).error()));
   if (!is_valid_utf8(*torder_text)) return err(CoreError(FileError{"stream did not contain valid UTF-8", 0}));
-  TopoOrder topo = parse_topo_order(*torder_text);
+  auto order = order_top_cells(*netlist, std::move(top_module), parse_topo_order(*torder_text));
   std::string().swap(torder_text.value());
+  if (!order.ok()) return err(CoreError(std::move(order).error()));
 
-  auto wrapper = build_netlist_wrapper(std::move(netlist).value(), std::move(top_module), std::move(topo),
-                                       std::move(hierarchy_separator));
+  auto wrapper =
+      build_netlist_wrapper(std::move(netlist).value(), std::move(order).value(), std::move(hierarchy_separator));
   if (!wrapper.ok()) return err(CoreError(std::move(wrapper).error()));
 
   NetlistWrapper w = std::move(wrapper).value();

@@ -15,7 +15,7 @@ namespace {
 NetlistWrapper wrap(const std::string& module_body, const std::vector<std::string>& order = {}) {
   auto netlist = parse_netlist(R"({"modules":{"top":{"attributes":{"top":1},)" + module_body + "}}}");
   EXPECT_TRUE(netlist.ok()) << read_error_message(netlist.error());
-  TopoOrder topo{{"top", order}};
+  TopoOrder topo{{"top", {order.begin(), order.end()}}};
   auto w = build_netlist_wrapper(std::move(netlist).value(), std::nullopt, std::move(topo), std::nullopt);
   EXPECT_TRUE(w.ok());
   return std::move(w).value();

@@ -165,7 +165,7 @@ TEST(NetlistWrapperTest, TopologicalOrderByFirstListing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.listed));
-    NetlistWrapper w = build_ok(with_top(m), {{"top", c.listed}});
+    NetlistWrapper w = build_ok(with_top(m), {{"top", {c.listed.begin(), c.listed.end()}}});
     EXPECT_EQ(printed(w.cell_order), c.order);
     EXPECT_EQ(keys(top_module_of(w).cells), c.order);
     ASSERT_EQ(w.cell_positions.size(), c.order.size());
@@ -277,7 +277,7 @@ TEST(NetlistWrapperTest, NetNames) {
     EXPECT_EQ(w.nets_by_hier_name.begin()->first, expected);
     EXPECT_EQ(w.nets_by_hier_name.begin()->second, (std::vector<NetId>{2, 3}));
     ASSERT_EQ(w.nets_by_name.count(text), 1u);
-    EXPECT_EQ(w.nets_by_name.at(text), (std::vector<NetId>{2, 3}));
+    EXPECT_EQ(*w.nets_by_name.at(text), (std::vector<NetId>{2, 3}));
     EXPECT_EQ(keys(top_module_of(w).netnames), std::vector<std::string>{text});
     // A netname adds its own scope, never the split path.
     EXPECT_EQ(scope_set(w), std::set<Scope>{c.scope});
@@ -326,9 +326,9 @@ TEST(NetlistWrapperTest, NetnameBitsAndTheHighestNet) {
   m.netnames.insert_or_assign("empty", make_netname({}));
   m.netnames.insert_or_assign("k", make_netname({constant(ConstBit::One), net(0)}));
   NetlistWrapper w = build_ok(with_top(m), {{"top", {}}});
-  EXPECT_EQ(w.nets_by_name.at("empty"), std::vector<NetId>{});
+  EXPECT_EQ(*w.nets_by_name.at("empty"), std::vector<NetId>{});
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{}, "empty"}), std::vector<NetId>{});
-  EXPECT_EQ(w.nets_by_name.at("k"), (std::vector<NetId>{1, 0}));
+  EXPECT_EQ(*w.nets_by_name.at("k"), (std::vector<NetId>{1, 0}));
   EXPECT_EQ(w.max_net_id, 1u);
   EXPECT_EQ(scope_set(w), std::set<Scope>{{}});
 
@@ -378,7 +378,7 @@ TEST(NetlistWrapperTest, NetnamesWhoseNamesCollideStillSizeTheStore) {
   NetlistWrapper w = build_ok(with_top(m), {{"top", {}}});
   EXPECT_EQ(w.nets_by_hier_name.size(), 2u);
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1"}, "q"}), std::vector<NetId>{3});
-  EXPECT_EQ(w.nets_by_name.at("u1.q"), std::vector<NetId>{3});
+  EXPECT_EQ(*w.nets_by_name.at("u1.q"), std::vector<NetId>{3});
   EXPECT_EQ(w.max_net_id, 9u);
   const Module& top = top_module_of(w);
   EXPECT_EQ(keys(top.netnames), (std::vector<std::string>{"u1.q", "mid"}));
@@ -425,8 +425,9 @@ YosysDesign load(const char* design) {
   auto netlist = parse_netlist(read_file(dir / (std::string(design) + ".json")));
   EXPECT_TRUE(netlist.ok()) << read_error_message(netlist.error());
   if (!netlist.ok()) return {};
-  TopoOrder topo = parse_topo_order(read_file(dir / (std::string(design) + ".torder")));
-  std::vector<std::string> listed = topo["top"];
+  std::string torder = read_file(dir / (std::string(design) + ".torder"));
+  TopoOrder topo = parse_topo_order(torder);
+  std::vector<std::string> listed(topo["top"].begin(), topo["top"].end());
   return {build_ok(std::move(netlist).value(), std::move(topo)), std::move(listed)};
 }
 
@@ -441,9 +442,9 @@ TEST(NetlistWrapperTest, FlattenedYosysNetlist) {
     EXPECT_EQ(*get_cell(w, w.cell_order[i]), cell_record(w, i));
 
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1", "add0"}, "sum"}), (std::vector<NetId>{10, 11}));
-  EXPECT_EQ(w.nets_by_name.at("u1.add0.partial"), (std::vector<NetId>{12, 13}));
-  EXPECT_EQ(w.nets_by_name.at("u1.clk"), std::vector<NetId>{2});
-  EXPECT_EQ(w.nets_by_name.at("out"), (std::vector<NetId>{7, 8}));
+  EXPECT_EQ(*w.nets_by_name.at("u1.add0.partial"), (std::vector<NetId>{12, 13}));
+  EXPECT_EQ(*w.nets_by_name.at("u1.clk"), std::vector<NetId>{2});
+  EXPECT_EQ(*w.nets_by_name.at("out"), (std::vector<NetId>{7, 8}));
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{}, "$flatten\\u1.\\add0.$and$hier.v:5$2_Y"}), std::vector<NetId>{14});
   EXPECT_EQ(scope_set(w), (std::set<Scope>{{}, {"u1"}, {"u1", "add0"}}));
   EXPECT_EQ(w.max_net_id, 14u);
@@ -462,8 +463,8 @@ TEST(NetlistWrapperTest, YosysNetnamesThatPrintAlike) {
   const NetlistWrapper& w = d.wrapper;
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{}, "u1.s"}), std::vector<NetId>{5});
   EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1"}, "s"}), std::vector<NetId>{4});
-  const std::vector<NetId>& merged = w.nets_by_name.at("u1.s");
-  EXPECT_TRUE(merged == std::vector<NetId>{5} || merged == std::vector<NetId>{4});
+  // Of the two, the later netname in the file ("u1.s_1", hdlname "u1 s").
+  EXPECT_EQ(*w.nets_by_name.at("u1.s"), std::vector<NetId>{4});
   const Module& top = top_module_of(w);
   EXPECT_EQ(keys(top.netnames), (std::vector<std::string>{"a", "b", "u1.a", "u1.s", "y", "z"}));
   EXPECT_EQ(top.netnames.find("u1.s")->bits, BitList{net(4)});

@@ -74,11 +74,14 @@ size_t HierNameHash::operator()(const HierName& name) const noexcept {
   return mix(h, std::hash<std::string_view>{}(name.name));
 }
 
-std::string strip_whitespace(std::string_view text) {
-  // Most names are printable ASCII, which holds no White_Space character.
+bool is_plain_ascii(std::string_view text) {
   bool plain = true;
   for (char c : text) plain &= static_cast<uint8_t>(c) > 0x20 && static_cast<uint8_t>(c) < 0x80;
-  if (plain) return std::string(text);
+  return plain;
+}
+
+std::string strip_whitespace(std::string_view text) {
+  if (is_plain_ascii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t run = 0;  // start of the pending run of kept bytes
@@ -128,7 +131,8 @@ HierName make_hier_name(const std::vector<std::string_view>& parts, std::string_
   result.scope.reserve(parts.size());
   for (std::string_view part : parts) result.scope.push_back(strip_whitespace(part));
 
-  std::string_view rest = result.name;
+  std::string stripped = result.name.str();
+  std::string_view rest = stripped;
   constexpr std::string_view kFlatten = "$flatten\\";
   if (rest.starts_with(kFlatten)) rest.remove_prefix(kFlatten.size());
 
@@ -136,12 +140,12 @@ HierName make_hier_name(const std::vector<std::string_view>& parts, std::string_
   prefix += '.';
   if (rest.starts_with(prefix)) rest.remove_prefix(prefix.size());
 
-  result.name = std::string(rest);
+  result.name = Text(rest);
   return result;
 }
 
 std::string format_hier_name(const HierName& name) {
-  if (name.scope.empty()) return name.name;
+  if (name.scope.empty()) return name.name.str();
   std::string out = join_scope(name.scope);
   out += '.';
   out += name.name;

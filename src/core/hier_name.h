@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace tesvori {
 
+// A wrapper's names view the netlist's texts, and live no longer than it.
 struct HierName {
   std::vector<std::string> scope;  // outermost first; elements may be empty
-  std::string name;
+  Text name;
 
   bool operator==(const HierName&) const = default;
 };
@@ -27,6 +30,10 @@ struct HierNameHash {
 
 // Removes every character with the Unicode White_Space property, wherever it stands.
 std::string strip_whitespace(std::string_view text);
+
+// True when the text is printable ASCII, which holds no White_Space character: most
+// names, which strip_whitespace leaves as they are.
+bool is_plain_ascii(std::string_view text);
 
 // The text without its leading and trailing White_Space characters.
 std::string_view trim_white_space(std::string_view text);

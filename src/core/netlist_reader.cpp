@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -301,6 +302,41 @@ int const_bit_named(std::string_view name) {
 // stands; past() is just past the byte it looks at (a refused byte); at_end() is the
 // input's length (the EOF texts).
 constexpr size_t kInternedValueBytes = 64;
+
+uint64_t mix_hash(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
+uint64_t value_hash(PortDirection d) { return static_cast<uint64_t>(d); }
+uint64_t value_hash(const AttributeVal& v) {
+  return std::hash<std::string_view>{}(v.text) ^ (uint64_t{v.number} << 1) ^ uint64_t{v.is_string};
+}
+
+// Equal maps share one block: every cell of a type has the same port directions, and the
+// word-level cells of a width the same parameters. Bounded, for netlists whose maps are
+// all different (a distinct init value per cell).
+template <class V>
+class MapPool {
+ public:
+  void share(OrderedMap<V>& map) {
+    if (map.empty()) return;
+    uint64_t h = 0;
+    for (const auto& [key, value] : map) h = mix_hash(mix_hash(h, std::hash<std::string_view>{}(key)), value_hash(value));
+    auto [it, added] = pool_.try_emplace(h);
+    for (const OrderedMap<V>& known : it->second) {
+      if (known == map) {
+        map = known;
+        return;
+      }
+    }
+    if (held_ < kMaxHeld && it->second.size() < 4) {
+      it->second.push_back(map);
+      ++held_;
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxHeld = size_t{1} << 16;
+  std::unordered_map<uint64_t, std::vector<OrderedMap<V>>> pool_;
+  size_t held_ = 0;
+};
 
 class Reader {
  public:
@@ -1176,9 +1212,16 @@ class Reader {
       switch (field) {
         case 0: return read_u32(cell.hide_name);
         case 1: return read_string(cell.type, true);
-        case 2: return read_attributes(cell.parameters);
+        case 2:
+          if (!read_attributes(cell.parameters)) return false;
+          parameter_pool_.share(cell.parameters);
+          return true;
         case 3: return read_attributes(cell.attributes);
-        case 4: return read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); });
+        case 4:
+          if (!read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); }))
+            return false;
+          direction_pool_.share(cell.port_directions);
+          return true;
         default: return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); });
       }
     });
@@ -1241,6 +1284,8 @@ class Reader {
              OrderedMap<Cell>, OrderedMap<Memory>, OrderedMap<Netname>, OrderedMap<Module>>
       scratch_maps_;
   TextArena& texts_;
+  MapPool<AttributeVal> parameter_pool_;
+  MapPool<PortDirection> direction_pool_;
   ReadError error_;
 };
 

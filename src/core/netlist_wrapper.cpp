@@ -148,6 +148,19 @@ std::vector<uint32_t> take_scope_cells(const OrderedMap<Cell>& cells, const std:
   return regular;
 }
 
+// A key's name with its white space stripped; a view of the key when there is none, until
+// view_printed_tail() points it at the printed-name map's key.
+Text own_name(std::string_view key) {
+  return is_plain_ascii(key) ? Text::view_of(key) : Text(strip_whitespace(key));
+}
+
+// The name is the printed name's tail (the printed name is the scope, '.', the name): a
+// view of the key that the printed-name map keeps, so a name costs no bytes of its own.
+void view_printed_tail(HierName& name, const Text& printed_key) {
+  std::string_view printed = printed_key;
+  name.name = Text::view_of(printed.substr(printed.size() - name.name.size()));
+}
+
 HierName cell_name(std::string_view key, const Cell& cell, const std::optional<std::string>& separator,
                    NetlistWrapper& w) {
   HierName name;
@@ -158,7 +171,7 @@ HierName cell_name(std::string_view key, const Cell& cell, const std::optional<s
     w.scopes.insert(to_strings(parts, parts.size() - 1));
     name = name_from_parts(parts);
   } else {
-    name.name = strip_whitespace(key);
+    name.name = own_name(key);
   }
   return name;
 }
@@ -193,10 +206,12 @@ void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& reg
       *taken = std::move(cell);
       order_at_entry[entry] = order_index;
       w.cell_positions.push_back(static_cast<uint32_t>(entry));
+      view_printed_tail(name, cells.at_index(entry).first);
     } else {
       w.cell_positions.push_back(static_cast<uint32_t>(cells.size()));
       order_at_entry.push_back(order_index);
       cells.insert_or_assign(printed_key(netlist, key, printed), std::move(cell));
+      view_printed_tail(name, cells.at_index(cells.size() - 1).first);
     }
     w.cell_order.push_back(std::move(name));
   }
@@ -212,7 +227,7 @@ HierName netname_name(std::string_view key, const Netname& netname, const std::o
   } else if (separator) {
     name = name_from_parts(split_at(key, *separator));
   } else {
-    name.name = strip_whitespace(key);
+    name.name = own_name(key);
   }
   return name;
 }
@@ -241,6 +256,7 @@ Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::option
       netnames.at_index(static_cast<size_t>(entry)).second = std::move(netname);
     }
     w.scopes.insert(name.scope);
+    view_printed_tail(name, netnames.at_index(static_cast<size_t>(entry)).first);
     auto [held, added] = w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
     printed_nets.emplace_back(static_cast<uint32_t>(entry), &held->second);
   }

@@ -2,9 +2,12 @@
 // appeared, as every object of a netlist file must.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,96 +17,125 @@
 
 namespace tesvori {
 
+// One pointer wide, and copies share their entries until one of them changes (then it
+// takes a copy of its own): a netlist holds millions of small maps, most of them empty or
+// equal to many others (the port directions of every cell of one type).
 template <class V>
 class OrderedMap {
  public:
   using Entry = std::pair<Text, V>;
-  using const_iterator = typename std::vector<Entry>::const_iterator;
-  using iterator = typename std::vector<Entry>::iterator;
+  using const_iterator = const Entry*;
+  using iterator = Entry*;
 
   OrderedMap() = default;
+  OrderedMap(const OrderedMap& other) : rep_(other.rep_) {
+    if (rep_ != nullptr) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  OrderedMap(OrderedMap&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  OrderedMap& operator=(const OrderedMap& other) {
+    OrderedMap copy(other);
+    std::swap(rep_, copy.rep_);
+    return *this;
+  }
+  OrderedMap& operator=(OrderedMap&& other) noexcept {
+    if (this != &other) {
+      release();
+      rep_ = std::exchange(other.rep_, nullptr);
+    }
+    return *this;
+  }
+  ~OrderedMap() { release(); }
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
-  const Entry& at_index(size_t i) const { return entries_[i]; }
-  Entry& at_index(size_t i) { return entries_[i]; }
-  void reserve(size_t n) { entries_.reserve(n); }
+  size_t size() const { return rep_ ? rep_->size : 0; }
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const { return rep_ ? rep_->entries() : nullptr; }
+  const_iterator end() const { return begin() + size(); }
+  iterator begin() {
+    unshare();
+    return rep_ ? rep_->entries() : nullptr;
+  }
+  iterator end() { return begin() + size(); }
+  const Entry& at_index(size_t i) const { return rep_->entries()[i]; }
+  Entry& at_index(size_t i) {
+    unshare();
+    return rep_->entries()[i];
+  }
+  void reserve(size_t n) {
+    unshare();
+    if (n > capacity()) regrow(n);
+  }
   void clear() {
-    entries_.clear();
-    slots_.clear();
+    if (rep_ == nullptr) return;
+    if (!unique()) {
+      release();
+      return;
+    }
+    rep_->destroy_entries();
+    rep_->slots.reset();
   }
 
   const V* find(std::string_view key) const {
     int64_t i = index_of(key);
-    return i < 0 ? nullptr : &entries_[static_cast<size_t>(i)].second;
+    return i < 0 ? nullptr : &at_index(static_cast<size_t>(i)).second;
   }
   V* find(std::string_view key) {
     int64_t i = index_of(key);
-    return i < 0 ? nullptr : &entries_[static_cast<size_t>(i)].second;
+    return i < 0 ? nullptr : &at_index(static_cast<size_t>(i)).second;
   }
   bool contains(std::string_view key) const { return index_of(key) >= 0; }
 
   // The key's position in the order, or -1.
-  int64_t index_of(std::string_view key) const { return index_of(key, slots_.empty() ? 0 : hash_of(key)); }
+  int64_t index_of(std::string_view key) const { return index_of(key, indexed() ? hash_of(key) : 0); }
 
   // Moves the entries into `out` (replacing its own) with no spare room, and leaves this
   // map empty, to be filled again: a small map keeps its room, a large one is handed over
   // whole.
   void move_exact_into(OrderedMap& out) {
-    if (entries_.size() > kLinearLimit) {
+    if (size() > kLinearLimit || !unique()) {
       out = std::move(*this);
-      *this = OrderedMap();
       return;
     }
-    out.entries_.clear();
-    out.slots_.clear();
-    out.entries_.reserve(entries_.size());
-    for (Entry& e : entries_) out.entries_.push_back(std::move(e));
-    entries_.clear();
+    OrderedMap exact;
+    if (size() > 0) {
+      exact.rep_ = Rep::make(size());
+      for (size_t i = 0; i < size(); ++i) exact.rep_->push(std::move(rep_->entries()[i]));
+    }
+    out = std::move(exact);
+    clear();
   }
 
   // A repeated key keeps its first position and takes the new value.
   void insert_or_assign(Text key, V value) {
-    uint32_t hash = slots_.empty() ? 0 : hash_of(key);
+    uint32_t hash = indexed() ? hash_of(key) : 0;
     int64_t i = index_of(key, hash);
     if (i >= 0) {
-      entries_[static_cast<size_t>(i)].second = std::move(value);
+      at_index(static_cast<size_t>(i)).second = std::move(value);
       return;
     }
-    entries_.emplace_back(std::move(key), std::move(value));
-    if (!slots_.empty()) {
-      if (entries_.size() * 2 > slots_.size()) regrow_index();
-      place(Slot{static_cast<uint32_t>(entries_.size() - 1), hash});
-    } else if (entries_.size() > kLinearLimit) {
+    unshare();
+    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+    rep_->push(Entry(std::move(key), std::move(value)));
+    if (indexed()) {
+      if (size() * 2 > rep_->slots->size()) regrow_index();
+      place(Slot{static_cast<uint32_t>(size() - 1), hash});
+    } else if (size() > kLinearLimit) {
       build_index();
     }
   }
 
-  bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
+  bool operator==(const OrderedMap& other) const {
+    if (size() != other.size()) return false;
+    if (rep_ == other.rep_) return true;
+    for (size_t i = 0; i < size(); ++i)
+      if (!(at_index(i) == other.at_index(i))) return false;
+    return true;
+  }
 
  private:
   // Small maps (the common case: connections, parameters, attributes) are searched
   // linearly; larger ones get an open-addressing index of entry positions.
   static constexpr size_t kLinearLimit = 12;
   static constexpr uint32_t kEmpty = UINT32_MAX;
-
-  int64_t index_of(std::string_view key, uint32_t hash) const {
-    if (slots_.empty()) {
-      for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first == key) return static_cast<int64_t>(i);
-      return -1;
-    }
-    size_t mask = slots_.size() - 1;
-    for (size_t s = hash & mask;; s = (s + 1) & mask) {
-      Slot slot = slots_[s];
-      if (slot.entry == kEmpty) return -1;
-      if (slot.hash == hash && entries_[slot.entry].first == key) return slot.entry;
-    }
-  }
 
   // An entry's position and the low 32 bits of its key's hash: they pick the slot (an
   // index never has 2^32 slots), regrow the index without hashing a key again, and spare
@@ -113,64 +145,120 @@ class OrderedMap {
     uint32_t hash = 0;
   };
 
+  // The shared block: a count of the maps that hold it, then the entries in place.
+  struct Rep {
+    std::atomic<uint32_t> refs{1};
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    std::unique_ptr<std::vector<Slot>> slots;
+
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+    const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+
+    static Rep* make(size_t capacity) {
+      static_assert(alignof(Entry) <= alignof(std::max_align_t) && sizeof(Rep) % alignof(Entry) == 0);
+      if (capacity > UINT32_MAX) throw std::bad_alloc();
+      void* memory = ::operator new(sizeof(Rep) + capacity * sizeof(Entry));
+      Rep* rep = new (memory) Rep;
+      rep->capacity = static_cast<uint32_t>(capacity);
+      return rep;
+    }
+    void push(Entry&& entry) {
+      new (entries() + size) Entry(std::move(entry));
+      ++size;
+    }
+    void destroy_entries() {
+      for (uint32_t i = 0; i < size; ++i) entries()[i].~Entry();
+      size = 0;
+    }
+    static void free(Rep* rep) {
+      rep->destroy_entries();
+      rep->~Rep();
+      ::operator delete(rep);
+    }
+  };
+
+  size_t capacity() const { return rep_ ? rep_->capacity : 0; }
+  bool unique() const { return rep_ == nullptr || rep_->refs.load(std::memory_order_acquire) == 1; }
+  bool indexed() const { return rep_ != nullptr && rep_->slots != nullptr; }
+
+  void release() {
+    if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Rep::free(rep_);
+    rep_ = nullptr;
+  }
+
+  // Before any change: a block that other maps hold is copied first.
+  void unshare() {
+    if (unique()) return;
+    Rep* copy = Rep::make(rep_->size);
+    try {
+      for (uint32_t i = 0; i < rep_->size; ++i) copy->push(Entry(rep_->entries()[i]));
+      if (rep_->slots) copy->slots = std::make_unique<std::vector<Slot>>(*rep_->slots);
+    } catch (...) {
+      Rep::free(copy);
+      throw;
+    }
+    release();
+    rep_ = copy;
+  }
+
+  // Moves the entries into a block of `n` places (the map holds its block alone).
+  void regrow(size_t n) {
+    Rep* bigger = Rep::make(n);
+    if (rep_ != nullptr) {
+      for (uint32_t i = 0; i < rep_->size; ++i) bigger->push(std::move(rep_->entries()[i]));
+      bigger->slots = std::move(rep_->slots);
+      Rep::free(rep_);
+    }
+    rep_ = bigger;
+  }
+
+  int64_t index_of(std::string_view key, uint32_t hash) const {
+    if (rep_ == nullptr) return -1;
+    const Entry* entries = rep_->entries();
+    if (!rep_->slots) {
+      for (uint32_t i = 0; i < rep_->size; ++i)
+        if (entries[i].first == key) return static_cast<int64_t>(i);
+      return -1;
+    }
+    const std::vector<Slot>& slots = *rep_->slots;
+    size_t mask = slots.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      Slot slot = slots[s];
+      if (slot.entry == kEmpty) return -1;
+      if (slot.hash == hash && entries[slot.entry].first == key) return slot.entry;
+    }
+  }
+
   static uint32_t hash_of(std::string_view key) {
     return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
   }
 
   void place(Slot slot) {
-    size_t mask = slots_.size() - 1;
+    std::vector<Slot>& slots = *rep_->slots;
+    size_t mask = slots.size() - 1;
     size_t s = slot.hash & mask;
-    while (slots_[s].entry != kEmpty) s = (s + 1) & mask;
-    slots_[s] = slot;
+    while (slots[s].entry != kEmpty) s = (s + 1) & mask;
+    slots[s] = slot;
   }
 
   void build_index() {
-    size_t capacity = 64;
-    while (capacity < entries_.size() * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    for (size_t i = 0; i < entries_.size(); ++i) place(Slot{static_cast<uint32_t>(i), hash_of(entries_[i].first)});
+    size_t n = 64;
+    while (n < size() * 2) n *= 2;
+    rep_->slots = std::make_unique<std::vector<Slot>>(n, Slot{});
+    for (size_t i = 0; i < size(); ++i)
+      place(Slot{static_cast<uint32_t>(i), hash_of(rep_->entries()[i].first)});
   }
 
   // Twice the slots, for the entries placed so far.
   void regrow_index() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{});
-    slots_.swap(old);
+    std::vector<Slot> old(rep_->slots->size() * 2, Slot{});
+    rep_->slots->swap(old);
     for (const Slot& slot : old)
       if (slot.entry != kEmpty) place(slot);
   }
 
-  // The slots behind one pointer: most maps never index, and a netlist holds millions.
-  class Slots {
-   public:
-    Slots() = default;
-    Slots(const Slots& other) : v_(other.v_ ? std::make_unique<std::vector<Slot>>(*other.v_) : nullptr) {}
-    Slots& operator=(const Slots& other) {
-      if (this != &other) v_ = other.v_ ? std::make_unique<std::vector<Slot>>(*other.v_) : nullptr;
-      return *this;
-    }
-    Slots(Slots&&) noexcept = default;
-    Slots& operator=(Slots&&) noexcept = default;
-
-    bool empty() const { return !v_ || v_->empty(); }
-    size_t size() const { return v_ ? v_->size() : 0; }
-    Slot& operator[](size_t i) { return (*v_)[i]; }
-    const Slot& operator[](size_t i) const { return (*v_)[i]; }
-    void clear() { v_.reset(); }
-    void assign(size_t n, Slot slot) {
-      if (!v_) v_ = std::make_unique<std::vector<Slot>>();
-      v_->assign(n, slot);
-    }
-    void swap(std::vector<Slot>& other) {
-      if (!v_) v_ = std::make_unique<std::vector<Slot>>();
-      v_->swap(other);
-    }
-
-   private:
-    std::unique_ptr<std::vector<Slot>> v_;
-  };
-
-  std::vector<Entry> entries_;
-  Slots slots_;
+  Rep* rep_ = nullptr;
 };
 
 }  // namespace tesvori

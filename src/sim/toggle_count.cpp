@@ -24,7 +24,7 @@ ToggleCountsByNet toggle_count_by_net(const HardwareDesign& design, ToggleCatego
   for (const auto& [name, nets] : design.netlist().nets_by_hier_name) {
     uint64_t count = 0;
     for (NetId net : nets) count += (design.store().*read)(net);
-    result[name.scope][name.name] = count;
+    result[name.scope][name.name.str()] = count;
   }
   return result;
 }

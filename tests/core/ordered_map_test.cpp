@@ -60,5 +60,38 @@ TEST(OrderedMapTest, MoveExactIntoHandsOverEntriesAndEmpties) {
   }
 }
 
+// Copies share their entries until one changes; a change, through any non-const access,
+// must never show in another copy.
+TEST(OrderedMapTest, CopiesStayApartWhenOneChanges) {
+  using Change = void (*)(OrderedMap<int>&);
+  const std::pair<const char*, Change> changes[] = {
+      {"insert", [](OrderedMap<int>& m) { m.insert_or_assign("new", 7); }},
+      {"assign", [](OrderedMap<int>& m) { m.insert_or_assign("k1", 7); }},
+      {"find", [](OrderedMap<int>& m) { *m.find("k1") = 7; }},
+      {"at_index", [](OrderedMap<int>& m) { m.at_index(1).second = 7; }},
+      {"iterate", [](OrderedMap<int>& m) { m.begin()[1].second = 7; }},
+      {"clear", [](OrderedMap<int>& m) { m.clear(); }},
+      {"move out", [](OrderedMap<int>& m) {
+         OrderedMap<int> out;
+         m.move_exact_into(out);
+       }},
+  };
+  for (int n : {2, 13, 100}) {  // below and above the size that gets an index
+    for (const auto& [what, change] : changes) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(n));
+      OrderedMap<int> original;
+      for (int i = 0; i < n; ++i) original.insert_or_assign("k" + std::to_string(i), i);
+      OrderedMap<int> copy = original, second = original;
+      change(copy);
+      EXPECT_EQ(original, second);
+      ASSERT_EQ(original.size(), static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) EXPECT_EQ(*original.find("k" + std::to_string(i)), i);
+      EXPECT_EQ(original.find("new"), nullptr);
+      change(second);
+      EXPECT_EQ(copy, second);  // the same change gives equal maps
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tesvori

@@ -176,6 +176,13 @@ HierName cell_name(std::string_view key, const Cell& cell, const std::optional<s
   return name;
 }
 
+// The printed name: the name itself without a scope, else made in `buffer`.
+std::string_view printed_form(const HierName& name, std::string& buffer) {
+  if (name.scope.empty()) return name.name;
+  buffer = format_hier_name(name);
+  return buffer;
+}
+
 // The key under its printed name: the old key itself when the name prints as it reads (no
 // white space, no separator), else a text kept in the netlist's arena.
 Text printed_key(Netlist& netlist, Text& key, std::string_view printed) {
@@ -193,13 +200,15 @@ void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& reg
   order_at_entry.reserve(regular.size());
   w.cell_order.reserve(regular.size());
   w.cell_positions.reserve(regular.size());
+  std::string buffer;
   for (uint32_t index : regular) {
     auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
     HierName name = cell_name(key, cell, separator, w);
-    std::string printed = format_hier_name(name);
+    std::string_view printed = printed_form(name, buffer);
     uint32_t order_index = static_cast<uint32_t>(w.cell_order.size());
-    if (int64_t found = cells.index_of(printed); found >= 0) {
-      size_t entry = static_cast<size_t>(found);
+    auto probe = cells.probe(printed);
+    if (probe.index >= 0) {
+      size_t entry = static_cast<size_t>(probe.index);
       Cell* taken = &cells.at_index(entry).second;
       w.cell_positions[order_at_entry[entry]] = kShadowedCell | static_cast<uint32_t>(w.shadowed_cells.size());
       w.shadowed_cells.push_back(std::move(*taken));
@@ -210,7 +219,7 @@ void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& reg
     } else {
       w.cell_positions.push_back(static_cast<uint32_t>(cells.size()));
       order_at_entry.push_back(order_index);
-      cells.insert_or_assign(printed_key(netlist, key, printed), std::move(cell));
+      cells.insert_probed(printed_key(netlist, key, printed), std::move(cell), probe);
       view_printed_tail(name, cells.at_index(cells.size() - 1).first);
     }
     w.cell_order.push_back(std::move(name));
@@ -241,21 +250,25 @@ Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::option
   w.nets_by_hier_name.reserve(top.netnames.size());
   std::vector<std::pair<uint32_t, const std::vector<NetId>*>> printed_nets;  // entry, nets
   printed_nets.reserve(top.netnames.size());
+  std::string buffer;
+  bool top_scope_seen = false;
   for (auto& [key, netname] : top.netnames) {
     HierName name = netname_name(key, netname, separator);
     auto nets = bits_to_net_ids(netname.bits);
     if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
     for (NetId net : *nets) w.max_net_id = std::max(w.max_net_id, net);
 
-    std::string printed = format_hier_name(name);
-    int64_t entry = netnames.index_of(printed);
+    std::string_view printed = printed_form(name, buffer);
+    auto probe = netnames.probe(printed);
+    int64_t entry = probe.index;
     if (entry < 0) {
       entry = static_cast<int64_t>(netnames.size());
-      netnames.insert_or_assign(printed_key(netlist, key, printed), std::move(netname));
+      netnames.insert_probed(printed_key(netlist, key, printed), std::move(netname), probe);
     } else {
       netnames.at_index(static_cast<size_t>(entry)).second = std::move(netname);
     }
-    w.scopes.insert(name.scope);
+    if (!name.scope.empty() || !top_scope_seen) w.scopes.insert(name.scope);
+    top_scope_seen |= name.scope.empty();
     view_printed_tail(name, netnames.at_index(static_cast<size_t>(entry)).first);
     auto [held, added] = w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
     printed_nets.emplace_back(static_cast<uint32_t>(entry), &held->second);

@@ -104,23 +104,37 @@ class OrderedMap {
     clear();
   }
 
-  // A repeated key keeps its first position and takes the new value.
-  void insert_or_assign(Text key, V value) {
-    uint32_t hash = indexed() ? hash_of(key) : 0;
-    int64_t i = index_of(key, hash);
-    if (i >= 0) {
-      at_index(static_cast<size_t>(i)).second = std::move(value);
-      return;
-    }
+  // A lookup whose hash an insertion of the same key can reuse.
+  struct Probe {
+    int64_t index;  // -1 when absent
+    uint32_t hash;
+  };
+  Probe probe(std::string_view key) const {
+    uint32_t hash = hash_of(key);
+    return Probe{index_of(key, hash), hash};
+  }
+
+  // Appends a key that `probe` found absent, with no change to the map since.
+  void insert_probed(Text key, V value, const Probe& probe) {
     unshare();
     if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
     rep_->push(Entry(std::move(key), std::move(value)));
     if (indexed()) {
       if (size() * 2 > rep_->slots->size()) regrow_index();
-      place(Slot{static_cast<uint32_t>(size() - 1), hash});
+      place(Slot{static_cast<uint32_t>(size() - 1), probe.hash});
     } else if (size() > kLinearLimit) {
       build_index();
     }
+  }
+
+  // A repeated key keeps its first position and takes the new value.
+  void insert_or_assign(Text key, V value) {
+    Probe p = indexed() ? probe(key) : Probe{index_of(key, 0), 0};
+    if (p.index >= 0) {
+      at_index(static_cast<size_t>(p.index)).second = std::move(value);
+      return;
+    }
+    insert_probed(std::move(key), std::move(value), p);
   }
 
   bool operator==(const OrderedMap& other) const {

@@ -131,13 +131,15 @@ class TextArena {
   }
 
   // Kept once per distinct text: for the few texts that most records repeat (cell types,
-  // port names, parameter values).
+  // port names, parameter values). Short ones, nearly all of them, are found again in a
+  // small direct-mapped cache before the set is asked.
   Text intern(std::string_view s) {
     if (s.empty()) return Text();
-    auto it = interned_.find(s);
-    if (it != interned_.end()) return Text::view_of(*it);
-    Text kept = keep(s);
-    interned_.insert(kept.view());
+    if (s.size() > kShortText) return intern_in_set(s);
+    std::string_view& cached = recent_[short_hash(s) & (kRecent - 1)];
+    if (cached == s) return Text::view_of(cached);
+    Text kept = intern_in_set(s);
+    cached = kept.view();
     return kept;
   }
 
@@ -146,6 +148,23 @@ class TextArena {
 
  private:
   static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kShortText = 16;
+  static constexpr size_t kRecent = 512;
+
+  static size_t short_hash(std::string_view s) {
+    uint64_t words[2] = {0, 0};
+    std::memcpy(words, s.data(), s.size());
+    uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ s.size();
+    return static_cast<size_t>(h >> 40);
+  }
+
+  Text intern_in_set(std::string_view s) {
+    auto it = interned_.find(s);
+    if (it != interned_.end()) return Text::view_of(*it);
+    Text kept = keep(s);
+    interned_.insert(kept.view());
+    return kept;
+  }
 
   const char* place(std::string_view s) {
     if (s.size() > left_) {
@@ -177,6 +196,7 @@ class TextArena {
   size_t left_ = 0;
   size_t held_ = 0;
   std::unordered_set<std::string_view> interned_;
+  std::string_view recent_[kRecent];
 };
 
 }  // namespace tesvori

@@ -214,7 +214,7 @@ void bench_netlist(const char* netlist_path, const char* torder_path) {
       std::printf("%s: unsupported cell type %s, skipped\n", netlist_path, c.type.str().c_str());
       return;
     }
-    auto cell = ctor(CellInputs{conns, params, &c.parameters, pool});
+    auto cell = ctor(CellInputs{CellConnections(conns), CellParameters(params), &c.parameters, pool, false});
     if (!cell.ok()) return;
     cells.push_back(*cell);
   }

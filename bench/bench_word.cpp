@@ -69,7 +69,7 @@ Network build_network(const Shape& shape, size_t count, bool spread, std::mt1993
       if (shape.s) conn["S"] = fresh(shape.s, true);
       conn["Y"] = fresh(shape.y, false);
     }
-    auto cell = ctor(CellInputs{conn, shape.params, nullptr, n.pool});
+    auto cell = ctor(CellInputs{CellConnections(conn), CellParameters(shape.params), nullptr, n.pool, false});
     n.cells.push_back(cell.value());
   }
   n.store = *NetStore::create(next);

@@ -109,19 +109,24 @@ std::vector<uint32_t> topological_indices(const OrderedMap<Cell>& cells, const s
 Result<std::vector<NetId>, PortError> bits_to_net_ids(const BitList& bits) {
   std::vector<NetId> nets;
   nets.reserve(bits.size());
+  if (auto failed = append_net_ids(bits, nets)) return err(std::move(*failed));
+  return nets;
+}
+
+std::optional<PortError> append_net_ids(const BitList& bits, std::vector<NetId>& out) {
   for (const BitVal& bit : bits) {
     if (bit.is_net()) {
-      nets.push_back(bit.net());
+      out.push_back(bit.net());
       continue;
     }
     switch (bit.constant()) {
-      case ConstBit::Zero: nets.push_back(kConst0Net); break;
-      case ConstBit::One: nets.push_back(kConst1Net); break;
-      case ConstBit::X: return err(PortError::make_direction("X"));
-      case ConstBit::Z: return err(PortError::make_direction("Z"));
+      case ConstBit::Zero: out.push_back(kConst0Net); break;
+      case ConstBit::One: out.push_back(kConst1Net); break;
+      case ConstBit::X: return PortError::make_direction("X");
+      case ConstBit::Z: return PortError::make_direction("Z");
     }
   }
-  return nets;
+  return std::nullopt;
 }
 
 namespace {

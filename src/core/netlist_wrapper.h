@@ -82,5 +82,7 @@ const Cell* get_cell(const NetlistWrapper& wrapper, const HierName& name);
 // Net numbers stay, "0"/"1" become nets 0/1; the first "x" or "z" fails with Direction
 // "X" or "Z".
 Result<std::vector<NetId>, PortError> bits_to_net_ids(const BitList& bits);
+// The same, appended to `out`; what a failure leaves there is unspecified.
+std::optional<PortError> append_net_ids(const BitList& bits, std::vector<NetId>& out);
 
 }  // namespace tesvori

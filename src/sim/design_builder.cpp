@@ -134,9 +134,10 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   // leaves out come first.
   std::vector<SimCell> cells;
   CellPool pool;
+  CellBuildScratch scratch;
   cells.reserve(w.cell_order.size());
   for (size_t i = w.cell_order.size(); i-- > 0;) {
-    auto cell = build_sim_cell(w, i, cell_mapping, pool);
+    auto cell = build_sim_cell(w, i, cell_mapping, pool, scratch);
     if (!cell.ok()) return err(CoreError(std::move(cell).error()));
     cells.push_back(cell.value());
   }

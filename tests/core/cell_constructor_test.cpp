@@ -1,13 +1,15 @@
 // cell_constructor_test.cpp: the constructor contract of the single-bit kinds (required
-// and optional ports, lookup order, first bits), the debug switch and the connection
-// dump.
+// and optional ports, lookup order, first bits), the flat inputs' order and repeats, the
+// debug switch and the connection dump.
 #include "core/cell/cell_constructor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cell/cell_registry.h"
@@ -49,7 +51,7 @@ Built construct(const char* type, const ConnectionMap& conns, const ParameterMap
   EXPECT_NE(ctor, nullptr) << type;
   Built b;
   try {
-    auto r = ctor(CellInputs{conns, params, nullptr, pool});
+    auto r = ctor(CellInputs{CellConnections(conns), CellParameters(params), nullptr, pool, debug_enabled()});
     EXPECT_TRUE(r.ok());
     if (r.ok()) b.cell = *r;
   } catch (const InternalFailure& e) {
@@ -142,6 +144,88 @@ TEST(CellConstructorTest, GateFlipFlopsHaveFixedPositiveClock) {
   EXPECT_EQ(b.cell->kind, CellKind::GateDffP);
   EXPECT_EQ(b.cell->flags, kFlagClkPolarity);
   EXPECT_EQ(b.cell->state, 0);
+}
+
+using PortList = std::vector<std::pair<std::string, std::vector<NetId>>>;
+
+PortList ports_of(const CellConnections& c) {
+  PortList out;
+  for (size_t i = 0; i < c.size(); ++i) {
+    auto [name, nets] = c.port(i);
+    out.emplace_back(std::string(name), std::vector<NetId>(nets.begin(), nets.end()));
+    auto found = c.find(name);
+    EXPECT_TRUE(found && found->data() == nets.data()) << name;
+  }
+  return out;
+}
+
+TEST(CellConnectionsTest, ByteOrderAndRepeatedNames) {
+  struct Case {
+    const char* what;
+    PortList inserts, expected;
+  };
+  PortList wide, wide_sorted;
+  for (int i = 0; i < 40; ++i) {
+    std::vector<NetId> nets(1 + i * 7);
+    for (size_t k = 0; k < nets.size(); ++k) nets[k] = NetId(i * 1000 + k);
+    wide.emplace_back("p" + std::to_string(99 - i), nets);
+    wide_sorted.insert(wide_sorted.begin(), wide.back());
+  }
+  const Case cases[] = {
+      {"out of order", {{"Y", {4}}, {"B", {3}}, {"A", {2}}}, {{"A", {2}}, {"B", {3}}, {"Y", {4}}}},
+      {"a prefix first", {{"AB", {1}}, {"A", {2}}, {"", {}}}, {{"", {}}, {"A", {2}}, {"AB", {1}}}},
+      {"bytes from 0x80 after ASCII", {{"\xc3\xa9", {5}}, {"z", {6}}}, {{"z", {6}}, {"\xc3\xa9", {5}}}},
+      {"a repeat keeps its place and takes the last nets",
+       {{"A", {2}}, {"B", {3}}, {"A", {7, 8}}, {"B", {}}},
+       {{"A", {7, 8}}, {"B", {}}}},
+      {"nets kept while the buffer grows", wide, wide_sorted},
+  };
+  CellConnections reused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reused.clear();
+    for (const auto& [name, nets] : c.inserts) reused.insert_or_assign(name, nets);
+    EXPECT_EQ(ports_of(reused), c.expected);
+    EXPECT_FALSE(reused.find("none"));
+  }
+}
+
+TEST(CellConnectionsTest, Rename) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> renames;
+    PortList expected;
+  };
+  // Renamed from A:[2], B:[3], C:[4].
+  const Case cases[] = {
+      {"order follows the new names", {{"A", "Z"}, {"B", "Y"}, {"C", "X"}}, {{"X", {4}}, {"Y", {3}}, {"Z", {2}}}},
+      {"two alike: the later old name wins", {{"A", "Q"}, {"B", "P"}, {"C", "Q"}}, {{"P", {3}}, {"Q", {4}}}},
+      {"a swap", {{"A", "B"}, {"B", "A"}, {"C", "C"}}, {{"A", {3}}, {"B", {2}}, {"C", {4}}}},
+  };
+  CellConnections reused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reused.clear();
+    const std::vector<NetId> a{2}, b{3}, cc{4};
+    reused.insert_or_assign("C", cc);
+    reused.insert_or_assign("A", a);
+    reused.insert_or_assign("B", b);
+    std::map<std::string, std::string, std::less<>> map(c.renames.begin(), c.renames.end());
+    reused.rename([&](std::string_view old) -> std::string_view { return map.find(old)->second; });
+    EXPECT_EQ(ports_of(reused), c.expected);
+  }
+}
+
+TEST(CellParametersTest, RepeatedNameTakesTheLastValue) {
+  const ParameterMap map{{"A", 1}, {"B", 2}};
+  CellParameters p(map);
+  p.insert_or_assign("A", 7);
+  ASSERT_TRUE(p.find("A") && p.find("B"));
+  EXPECT_EQ(*p.find("A"), 7u);
+  EXPECT_EQ(*p.find("B"), 2u);
+  EXPECT_EQ(p.find("C"), nullptr);
+  p.clear();
+  EXPECT_EQ(p.find("A"), nullptr);
 }
 
 TEST(CellConstructorTest, DebugSwitch) {

@@ -83,6 +83,47 @@ TEST(DesignBuilderTest, CellsAreBuiltFromTheEndOfTheOrder) {
   EXPECT_EQ(lines_starting(out, "Parsing connections").size(), 5u);
 }
 
+TEST(DesignBuilderTest, ConnectionDumpIsInByteOrderOfThePortNames) {
+  // Written out of order: a name that is a prefix of another comes first, and bytes
+  // from 0x80 up sort after ASCII.
+  std::vector<CellSpec> cells = {{"u", "$_AND_", "{\"Y\":[4],\"\xc3\xa9\":[2],\"B\":[3],\"AB\":[],\"A\":[2,3]}"}};
+  ScopedEnv debug("TESVORI_DEBUG", "");
+  StdoutCapture capture;
+  auto b = build(netlist_json(kPorts, cells, kNets), "module top\ncell u\n");
+  ASSERT_TRUE(b->design.ok()) << b->design.error().message();
+  EXPECT_EQ(capture.take(),
+            "Parsing cell `$_AND_`\n"
+            "Parsing connections: {\n"
+            "    \"A\": [\n        2,\n        3,\n    ],\n"
+            "    \"AB\": [],\n"
+            "    \"B\": [\n        3,\n    ],\n"
+            "    \"Y\": [\n        4,\n    ],\n"
+            "    \"\xc3\xa9\": [\n        2,\n    ],\n"
+            "}\n");
+}
+
+TEST(DesignBuilderTest, MappedAndUnmappedTypesInTurn) {
+  // Runs of one type and changes of type, mapped or not: each cell gets its own type's
+  // constructor and port names, whatever the cell before it had.
+  CellMapping mapping{{"X", {"$_BUF_", std::unordered_map<std::string, std::string>{{"P", "A"}, {"Q", "Y"}}}},
+                      {"MYAND", {"$_AND_", std::nullopt}}};
+  const std::string x = R"({"P":[3],"Q":[4]})", not_ = R"({"A":[2],"Y":[4]})", and_ = R"({"A":[3],"B":[2],"Y":[4]})";
+  // Built from the end of the order: c6 first.
+  std::vector<CellSpec> cells = {{"c1", "X", x},        {"c2", "X", x},     {"c3", "$_NOT_", not_},
+                                 {"c4", "MYAND", and_}, {"c5", "X", x},     {"c6", "$_NOT_", not_}};
+  auto b = build(netlist_json(kPorts, cells, kNets), "module top\ncell c1\ncell c2\ncell c3\ncell c4\ncell c5\ncell c6\n",
+                 &mapping);
+  ASSERT_TRUE(b->design.ok()) << b->design.error().message();
+  std::vector<std::pair<CellKind, NetId>> got;
+  for (const SimCell& c : b->design->cells()) got.emplace_back(c.kind, c.f[0]);
+  EXPECT_EQ(got, (std::vector<std::pair<CellKind, NetId>>{{CellKind::GateNot, 2},
+                                                          {CellKind::GateBuf, 3},
+                                                          {CellKind::GateAnd, 3},
+                                                          {CellKind::GateNot, 2},
+                                                          {CellKind::GateBuf, 3},
+                                                          {CellKind::GateBuf, 3}}));
+}
+
 TEST(DesignBuilderTest, ParameterConversion) {
   struct Case {
     AttributeVal value;

@@ -25,7 +25,9 @@ inline SimCell build_cell(std::string_view type, const ConnectionMap& connection
     ADD_FAILURE() << "no constructor for " << type;
     return {};
   }
-  auto cell = ctor(CellInputs{connections, parameters, nullptr, pool ? *pool : local});
+  CellConnections flat_connections(connections);
+  CellParameters flat_parameters(parameters);
+  auto cell = ctor(CellInputs{flat_connections, flat_parameters, nullptr, pool ? *pool : local, debug_enabled()});
   if (!cell.ok()) {
     ADD_FAILURE() << "constructor of " << type << " failed";
     return {};

@@ -83,7 +83,9 @@ class CellBench {
              const OrderedMap<AttributeVal>* raw = nullptr, size_t extra_nets = 0) {
     CellConstructor ctor = lookup_cell_constructor(type);
     ASSERT_NE(ctor, nullptr) << type;
-    CellInputs in{connections, parameters, raw, pool};
+    CellConnections flat_connections(connections);
+    CellParameters flat_parameters(parameters);
+    CellInputs in{flat_connections, flat_parameters, raw, pool, debug_enabled()};
     auto built = ctor(in);
     ASSERT_TRUE(built.ok());
     cell = built.value();

@@ -29,7 +29,9 @@ Built build(const std::string& type, const ConnectionMap& conn, const ParameterM
     ADD_FAILURE() << "not registered: " << type;
     return out;
   }
-  CellInputs in{conn, params, raw, out.pool};
+  CellConnections flat_conn(conn);
+  CellParameters flat_params(params);
+  CellInputs in{flat_conn, flat_params, raw, out.pool, debug_enabled()};
   auto r = ctor(in);
   EXPECT_TRUE(r.ok());
   if (r.ok()) out.cell = r.value();

@@ -1,4 +1,4 @@
-// cell_builder.cpp: netlist cell -> ConnectionMap/ParameterMap -> mapping -> constructor.
+// cell_builder.cpp: netlist cell -> flat connections and parameters -> mapping -> constructor.
 #include "core/cell/cell_builder.h"
 
 #include <string>
@@ -10,17 +10,13 @@
 namespace tesvori {
 namespace {
 
-// Renames the connection ports through the entry's port map. Two ports renamed alike:
-// the one whose old name sorts later wins, which is what inserting in key order gives.
-ConnectionMap rename_ports(const ConnectionMap& connections,
-                           const std::unordered_map<std::string, std::string>& port_map) {
-  ConnectionMap renamed;
-  for (const auto& [port, nets] : connections) {
-    auto it = port_map.find(port);
-    if (it == port_map.end()) missing_key(port);
-    renamed.insert_or_assign(it->second, nets);
-  }
-  return renamed;
+// Renames the connection ports through the entry's port map.
+void rename_ports(CellConnections& connections, const std::unordered_map<std::string, std::string>& port_map) {
+  connections.rename([&](std::string_view port) -> std::string_view {
+    auto it = port_map.find(std::string(port));
+    if (it == port_map.end()) missing_key(std::string(port));
+    return it->second;
+  });
 }
 
 }  // namespace
@@ -41,46 +37,56 @@ std::optional<uint32_t> convert_parameter(const AttributeVal& value) {
 }
 
 Result<SimCell, SimError> build_sim_cell(const NetlistWrapper& wrapper, size_t index,
-                                         const CellMapping* mapping, CellPool& pool) {
+                                         const CellMapping* mapping, CellPool& pool,
+                                         CellBuildScratch& scratch) {
   if (index >= wrapper.cell_positions.size())
     return err(SimError::missing_cell(format_hier_name(wrapper.cell_order.at(index))));
   const Cell& cell = cell_record(wrapper, index);
 
   // Connections first: an "x" or "z" ends the build before anything is printed.
-  ConnectionMap connections;
+  CellConnections& connections = scratch.connections;
+  connections.clear();
   for (const auto& [port, bits] : cell.connections) {
-    auto nets = bits_to_net_ids(bits);
-    if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
-    connections.insert_or_assign(port.str(), std::move(nets).value());
+    scratch.port_nets.clear();
+    if (auto failed = append_net_ids(bits, scratch.port_nets)) return err(SimError::port(std::move(*failed)));
+    connections.insert_or_assign(port, scratch.port_nets);
   }
 
-  ParameterMap parameters;
+  CellParameters& parameters = scratch.parameters;
+  parameters.clear();
   for (const auto& [name, value] : cell.parameters) {
     if (auto converted = convert_parameter(value)) {
-      parameters.insert_or_assign(name.str(), *converted);
+      parameters.insert_or_assign(name, *converted);
     } else {
       write_stdout_line("Ignoring parameter `" + name + "=" + debug_attribute_val(value) + "`");
     }
   }
 
-  if (debug_enabled()) write_stdout_line("Parsing cell `" + cell.type + "`");
+  if (scratch.debug) write_stdout_line("Parsing cell `" + cell.type + "`");
 
-  std::string_view registry_key = cell.type;
-  const CellMapEntry* entry = nullptr;
-  if (mapping != nullptr && !mapping->empty()) {
-    auto it = mapping->find(cell.type.str());
-    if (it != mapping->end()) entry = &it->second;
+  // A type seen last time needs neither the mapping nor the registry again.
+  if (mapping != scratch.last_mapping || cell.type != scratch.last_type || scratch.last_constructor == nullptr) {
+    const CellMapEntry* entry = nullptr;
+    if (mapping != nullptr && !mapping->empty()) {
+      auto it = mapping->find(cell.type.str());
+      if (it != mapping->end()) entry = &it->second;
+    }
+    scratch.last_type.assign(cell.type.view());
+    scratch.last_mapping = mapping;
+    scratch.last_entry = entry;
+    scratch.last_constructor =
+        lookup_cell_constructor(entry != nullptr ? std::string_view(entry->replacement_type) : cell.type);
   }
-  if (entry != nullptr) {
-    registry_key = entry->replacement_type;
-    if (entry->port_map) connections = rename_ports(connections, *entry->port_map);
+  const CellMapEntry* entry = scratch.last_entry;
+  if (entry != nullptr && entry->port_map) rename_ports(connections, *entry->port_map);
+
+  if (scratch.last_constructor == nullptr) {
+    std::string registry_key = entry != nullptr ? entry->replacement_type : cell.type.str();
+    return err(SimError::cell({CellError::Kind::Unsupported, std::move(registry_key)}));
   }
 
-  CellConstructor constructor = lookup_cell_constructor(registry_key);
-  if (constructor == nullptr) return err(SimError::cell({CellError::Kind::Unsupported, std::string(registry_key)}));
-
-  CellInputs inputs{connections, parameters, &cell.parameters, pool};
-  auto built = constructor(inputs);
+  CellInputs inputs{connections, parameters, &cell.parameters, pool, scratch.debug};
+  auto built = scratch.last_constructor(inputs);
   if (!built.ok()) return err(SimError::cell(std::move(built).error()));
   return std::move(built).value();
 }

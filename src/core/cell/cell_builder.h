@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "core/cell/cell_constructor.h"
 #include "core/cell/sim_cell.h"
 #include "core/netlist.h"
 #include "core/netlist_wrapper.h"
@@ -27,10 +29,27 @@ using CellMapping = std::unordered_map<std::string, CellMapEntry>;
 // (empty is 0, one leading "+" allowed). Gives nothing for every other text.
 std::optional<uint32_t> convert_parameter(const AttributeVal& value);
 
+// What build_sim_cell keeps from one cell to the next of a build: the room of the flat
+// inputs, TESVORI_DEBUG as read when the build began, and what the last cell type was
+// built with (cell types repeat).
+struct CellBuildScratch {
+  bool debug = debug_enabled();
+  CellConnections connections;
+  CellParameters parameters;
+  std::vector<NetId> port_nets;
+  std::string last_type;
+  const CellMapping* last_mapping = nullptr;
+  const CellMapEntry* last_entry = nullptr;
+  CellConstructor last_constructor = nullptr;
+};
+
 // Builds entry `index` of the wrapper's cell order from its own netlist record. Prints
 // "Ignoring parameter" lines and, under TESVORI_DEBUG, "Parsing cell" lines to standard
-// output. Word-level kinds put their net lists into `pool`.
+// output. Word-level kinds put their net lists into `pool`. Once `scratch` has room,
+// allocates nothing of its own for a cell that prints nothing and whose ports the
+// mapping does not rename.
 Result<SimCell, SimError> build_sim_cell(const NetlistWrapper& wrapper, size_t index,
-                                         const CellMapping* mapping, CellPool& pool);
+                                         const CellMapping* mapping, CellPool& pool,
+                                         CellBuildScratch& scratch);
 
 }  // namespace tesvori

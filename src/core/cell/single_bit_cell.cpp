@@ -6,7 +6,7 @@
 namespace tesvori {
 
 Result<SimCell, CellError> build_single_bit_cell(const CellInputs& in, const SingleBitKindInfo& info) {
-  if (info.prints_connections && debug_enabled()) print_connections(in.connections);
+  if (info.prints_connections && in.debug) print_connections(in.connections);
   SimCell cell;
   cell.kind = info.kind;
   cell.flags = info.flags;

@@ -24,7 +24,7 @@ Result<SimCell, CellError> build_mod(const CellInputs& in) { return build_two_op
 TESVORI_REGISTER_CELL_KIND(mod, build_mod, "$mod")
 
 Result<SimCell, CellError> build_neg(const CellInputs& in) {
-  if (debug_enabled()) print_connections(in.connections);
+  if (in.debug) print_connections(in.connections);
   bool a_signed = optional_flag(in, "A_SIGNED");
   NetSpan a = required_net_list(in, "A");
   NetSpan y = required_net_list(in, "Y");

@@ -12,7 +12,7 @@ namespace {
 using namespace word;
 
 Result<SimCell, CellError> build_logic_and(const CellInputs& in) {
-  if (debug_enabled()) print_connections(in.connections);
+  if (in.debug) print_connections(in.connections);
   NetSpan a = required_net_list(in, "A");
   NetSpan b = required_net_list(in, "B");
   NetSpan y = required_net_list(in, "Y");
@@ -21,7 +21,7 @@ Result<SimCell, CellError> build_logic_and(const CellInputs& in) {
 TESVORI_REGISTER_CELL_KIND(logic_and, build_logic_and, "$logic_and")
 
 Result<SimCell, CellError> build_logic_or(const CellInputs& in) {
-  if (debug_enabled()) print_connections(in.connections);
+  if (in.debug) print_connections(in.connections);
   NetSpan a = required_net_list(in, "A");
   NetSpan b = required_net_list(in, "B");
   NetSpan y = required_net_list(in, "Y");
@@ -30,7 +30,7 @@ Result<SimCell, CellError> build_logic_or(const CellInputs& in) {
 TESVORI_REGISTER_CELL_KIND(logic_or, build_logic_or, "$logic_or")
 
 SimCell build_one_operand(const CellInputs& in, CellKind kind) {
-  if (debug_enabled()) print_connections(in.connections);
+  if (in.debug) print_connections(in.connections);
   NetSpan a = required_net_list(in, "A");
   NetSpan y = required_net_list(in, "Y");
   return make_operator_cell(kind, in.pool, a, NetSpan{}, y, false);

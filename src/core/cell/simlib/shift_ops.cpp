@@ -14,7 +14,7 @@ using namespace word;
 
 // Both read A_SIGNED only; B_SIGNED is ignored.
 SimCell build_shift(const CellInputs& in, CellKind kind) {
-  if (debug_enabled()) print_connections(in.connections);
+  if (in.debug) print_connections(in.connections);
   bool a_signed = optional_flag(in, "A_SIGNED");
   NetSpan a = required_net_list(in, "A");
   NetSpan b = required_net_list(in, "B");

@@ -30,7 +30,7 @@ SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSp
 }
 
 Result<SimCell, CellError> build_two_operand(const CellInputs& in, CellKind kind) {
-  if (debug_enabled()) print_connections(in.connections);
+  if (in.debug) print_connections(in.connections);
   bool a_signed = optional_flag(in, "A_SIGNED");
   bool b_signed = optional_flag(in, "B_SIGNED");
   NetSpan a = required_net_list(in, "A");

@@ -101,6 +101,17 @@ std::string strip_whitespace(std::string_view text) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // ASCII white space trimmed from both ends leaves the answer whenever both new ends are
+  // ASCII: a longer White_Space character starts with a byte of 0xC2 or above, and ends
+  // with one of 0x80 or above.
+  auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  size_t first = 0, last = text.size();
+  while (first < last && ascii_space(text[first])) ++first;
+  while (last > first && ascii_space(text[last - 1])) --last;
+  if (first == last) return text.substr(first, 0);
+  if (static_cast<uint8_t>(text[first]) < 0x80 && static_cast<uint8_t>(text[last - 1]) < 0x80)
+    return text.substr(first, last - first);
+
   size_t begin = 0;
   while (begin < text.size()) {
     size_t ws = white_space_length(text, begin);

@@ -246,14 +246,50 @@ HierName netname_name(std::string_view key, const Netname& netname, const std::o
   return name;
 }
 
+// Positions of the hierarchical names taken so far, by name: open addressing over the
+// positions, each with its name's hash. Lives while the netnames are re-keyed.
+class HierNameIndex {
+ public:
+  explicit HierNameIndex(size_t names) {
+    size_t n = 64;
+    while (n < names * 2) n *= 2;
+    slots_.assign(n, Slot{});
+  }
+
+  // The position of `name` among `taken`, else `fresh`, which the caller then appends.
+  uint32_t find_or_add(const HierName& name, const std::vector<std::pair<HierName, std::vector<NetId>>>& taken,
+                       uint32_t fresh) {
+    uint32_t hash = static_cast<uint32_t>(HierNameHash{}(name));
+    size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      Slot& slot = slots_[s];
+      if (slot.position == kEmpty) {
+        slot = Slot{fresh, hash};
+        return fresh;
+      }
+      if (slot.hash == hash && taken[slot.position].first == name) return slot.position;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint32_t position = kEmpty;
+    uint32_t hash = 0;
+  };
+  std::vector<Slot> slots_;
+};
+
 // The netnames re-keyed by printed name (names that print alike merge), and the net ids
 // of each hierarchical name.
 Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::optional<std::string>& separator,
                                 NetlistWrapper& w) {
   OrderedMap<Netname> netnames;
   netnames.reserve(top.netnames.size());
+  // Reserved whole, so that nets_by_name can point into it.
   w.nets_by_hier_name.reserve(top.netnames.size());
-  std::vector<std::pair<uint32_t, const std::vector<NetId>*>> printed_nets;  // entry, nets
+  HierNameIndex hier_index(top.netnames.size());
+  std::vector<std::pair<uint32_t, uint32_t>> printed_nets;  // netname entry, nets_by_hier_name position
   printed_nets.reserve(top.netnames.size());
   std::string buffer;
   bool top_scope_seen = false;
@@ -275,15 +311,22 @@ Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::option
     if (!name.scope.empty() || !top_scope_seen) w.scopes.insert(name.scope);
     top_scope_seen |= name.scope.empty();
     view_printed_tail(name, netnames.at_index(static_cast<size_t>(entry)).first);
-    auto [held, added] = w.nets_by_hier_name.insert_or_assign(std::move(name), std::move(nets).value());
-    printed_nets.emplace_back(static_cast<uint32_t>(entry), &held->second);
+    uint32_t fresh = static_cast<uint32_t>(w.nets_by_hier_name.size());
+    uint32_t position = hier_index.find_or_add(name, w.nets_by_hier_name, fresh);
+    if (position == fresh) {
+      w.nets_by_hier_name.emplace_back(std::move(name), std::move(nets).value());
+    } else {
+      w.nets_by_hier_name[position].second = std::move(nets).value();
+    }
+    printed_nets.emplace_back(static_cast<uint32_t>(entry), position);
   }
   top.netnames = std::move(netnames);
-  // Keyed by the map's final keys: an entry's key text does not move once the map is
-  // whole, though its record may have moved while the map grew.
+  // Keyed by views of the map's final keys: an entry's key text does not move once the
+  // map is whole, though its record may have moved while the map grew.
   w.nets_by_name.reserve(printed_nets.size());
-  for (const auto& [entry, nets] : printed_nets)
-    w.nets_by_name.insert_or_assign(std::string_view(top.netnames.at_index(entry).first), nets);
+  for (const auto& [entry, position] : printed_nets)
+    w.nets_by_name.insert_or_assign(Text::view_of(top.netnames.at_index(entry).first),
+                                    &w.nets_by_hier_name[position].second);
   return ok_status<SimError>();
 }
 

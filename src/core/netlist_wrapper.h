@@ -27,11 +27,13 @@ struct NetlistWrapper {
   NetlistWrapper& operator=(const NetlistWrapper&) = delete;
 
   std::unordered_set<std::vector<std::string>, ScopeHash> scopes;
-  std::unordered_map<HierName, std::vector<NetId>, HierNameHash> nets_by_hier_name;
+  // Every hierarchical name of a net, once, in the order of its first netname, with the
+  // nets of its last one. Flat, not a hash map: a million nets cost no node each.
+  std::vector<std::pair<HierName, std::vector<NetId>>> nets_by_hier_name;
   // Keyed by the printed name (a view of the key of the top module's netname), the nets
-  // of a nets_by_hier_name entry (whose nodes stay put); of names that print alike, the
-  // last netname in file order.
-  std::unordered_map<std::string_view, const std::vector<NetId>*> nets_by_name;
+  // of a nets_by_hier_name entry; of names that print alike, the last netname in file
+  // order.
+  OrderedMap<const std::vector<NetId>*> nets_by_name;
   // The top module's cells and netnames are re-keyed under printed names (no
   // "$scopeinfo" cells). Export writes it; cells are built from its records.
   Netlist netlist;

@@ -52,7 +52,7 @@ class Text {
     }
   }
   Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), owned_(other.owned_) {
-    other.data_ = "";
+    other.data_ = nullptr;
     other.size_ = 0;
     other.owned_ = false;
   }
@@ -66,7 +66,7 @@ class Text {
       data_ = other.data_;
       size_ = other.size_;
       owned_ = other.owned_;
-      other.data_ = "";
+      other.data_ = nullptr;
       other.size_ = 0;
       other.owned_ = false;
     }
@@ -74,10 +74,10 @@ class Text {
   }
   ~Text() { release(); }
 
-  std::string_view view() const { return std::string_view(data_, size_); }
+  std::string_view view() const { return std::string_view(data(), size_); }
   operator std::string_view() const { return view(); }
-  std::string str() const { return std::string(data_, size_); }
-  const char* data() const { return data_; }
+  std::string str() const { return std::string(data(), size_); }
+  const char* data() const { return data_ != nullptr ? data_ : ""; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
@@ -110,7 +110,9 @@ class Text {
     owned_ = false;
   }
 
-  const char* data_ = "";
+  // Null rather than "" when empty: g++ 13 cannot tell that release() never deletes the
+  // "" a moved-from text would hold, and warns.
+  const char* data_ = nullptr;
   uint32_t size_ = 0;
   bool owned_ = false;
 };

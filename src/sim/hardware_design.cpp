@@ -44,10 +44,10 @@ const PortInfo* HardwareDesign::find_port(std::string_view name) const {
 }
 
 const std::vector<NetId>* HardwareDesign::port_nets(std::string_view name) const {
-  auto it = netlist_.nets_by_name.find(std::string(name));
-  if (it == netlist_.nets_by_name.end()) return nullptr;
+  const std::vector<NetId>* const* named = netlist_.nets_by_name.find(name);
+  if (named == nullptr) return nullptr;
   const PortInfo* port = find_port(name);
-  return port != nullptr && port->nets ? &*port->nets : it->second;
+  return port != nullptr && port->nets ? &*port->nets : *named;
 }
 
 Result<ShapePair, SimError> HardwareDesign::port_shape(std::string_view name) const {

@@ -33,7 +33,9 @@ TEST(NetlistBitListTest, EverySizeKeepsItsBitsThroughCopiesAndMoves) {
     EXPECT_EQ(pushed, assigned);
     EXPECT_EQ(pushed.size(), n);
     EXPECT_EQ(pushed.empty(), n == 0);
-    if (n > 0) EXPECT_EQ(pushed[n - 1], bits[n - 1]);
+    if (n > 0) {
+      EXPECT_EQ(pushed[n - 1], bits[n - 1]);
+    }
 
     BitList copy(pushed);
     BitList moved(std::move(pushed));

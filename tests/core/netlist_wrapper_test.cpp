@@ -68,6 +68,23 @@ std::vector<std::string> keys(const OrderedMap<V>& map) {
   return out;
 }
 
+// The nets of a printed or a hierarchical name; empty, with a failure, when missing.
+std::vector<NetId> printed_nets(const NetlistWrapper& w, std::string_view name) {
+  const std::vector<NetId>* const* nets = w.nets_by_name.find(name);
+  if (nets == nullptr) {
+    ADD_FAILURE() << "no net printed " << name;
+    return {};
+  }
+  return **nets;
+}
+
+std::vector<NetId> hier_nets(const NetlistWrapper& w, const HierName& name) {
+  for (const auto& [hier, nets] : w.nets_by_hier_name)
+    if (hier == name) return nets;
+  ADD_FAILURE() << "no net named " << format_hier_name(name);
+  return {};
+}
+
 NetlistWrapper build_ok(Netlist n, TopoOrder topo, std::optional<std::string> sep = std::nullopt,
                         std::optional<std::string> top = std::nullopt) {
   auto w = build_netlist_wrapper(std::move(n), std::move(top), std::move(topo), std::move(sep));
@@ -276,8 +293,8 @@ TEST(NetlistWrapperTest, NetNames) {
     ASSERT_EQ(w.nets_by_hier_name.size(), 1u);
     EXPECT_EQ(w.nets_by_hier_name.begin()->first, expected);
     EXPECT_EQ(w.nets_by_hier_name.begin()->second, (std::vector<NetId>{2, 3}));
-    ASSERT_EQ(w.nets_by_name.count(text), 1u);
-    EXPECT_EQ(*w.nets_by_name.at(text), (std::vector<NetId>{2, 3}));
+    ASSERT_TRUE(w.nets_by_name.contains(text));
+    EXPECT_EQ(printed_nets(w, text), (std::vector<NetId>{2, 3}));
     EXPECT_EQ(keys(top_module_of(w).netnames), std::vector<std::string>{text});
     // A netname adds its own scope, never the split path.
     EXPECT_EQ(scope_set(w), std::set<Scope>{c.scope});
@@ -326,9 +343,9 @@ TEST(NetlistWrapperTest, NetnameBitsAndTheHighestNet) {
   m.netnames.insert_or_assign("empty", make_netname({}));
   m.netnames.insert_or_assign("k", make_netname({constant(ConstBit::One), net(0)}));
   NetlistWrapper w = build_ok(with_top(m), {{"top", {}}});
-  EXPECT_EQ(*w.nets_by_name.at("empty"), std::vector<NetId>{});
-  EXPECT_EQ(w.nets_by_hier_name.at(HierName{{}, "empty"}), std::vector<NetId>{});
-  EXPECT_EQ(*w.nets_by_name.at("k"), (std::vector<NetId>{1, 0}));
+  EXPECT_EQ(printed_nets(w, "empty"), std::vector<NetId>{});
+  EXPECT_EQ(hier_nets(w, HierName{{}, "empty"}), std::vector<NetId>{});
+  EXPECT_EQ(printed_nets(w, "k"), (std::vector<NetId>{1, 0}));
   EXPECT_EQ(w.max_net_id, 1u);
   EXPECT_EQ(scope_set(w), std::set<Scope>{{}});
 
@@ -377,8 +394,8 @@ TEST(NetlistWrapperTest, NetnamesWhoseNamesCollideStillSizeTheStore) {
   m.netnames.insert_or_assign("m", make_netname({net(3)}, {{"hdlname", S("u1 q")}}));
   NetlistWrapper w = build_ok(with_top(m), {{"top", {}}});
   EXPECT_EQ(w.nets_by_hier_name.size(), 2u);
-  EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1"}, "q"}), std::vector<NetId>{3});
-  EXPECT_EQ(*w.nets_by_name.at("u1.q"), std::vector<NetId>{3});
+  EXPECT_EQ(hier_nets(w, HierName{{"u1"}, "q"}), std::vector<NetId>{3});
+  EXPECT_EQ(printed_nets(w, "u1.q"), std::vector<NetId>{3});
   EXPECT_EQ(w.max_net_id, 9u);
   const Module& top = top_module_of(w);
   EXPECT_EQ(keys(top.netnames), (std::vector<std::string>{"u1.q", "mid"}));
@@ -441,11 +458,11 @@ TEST(NetlistWrapperTest, FlattenedYosysNetlist) {
   for (size_t i = 0; i < w.cell_order.size(); ++i)
     EXPECT_EQ(*get_cell(w, w.cell_order[i]), cell_record(w, i));
 
-  EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1", "add0"}, "sum"}), (std::vector<NetId>{10, 11}));
-  EXPECT_EQ(*w.nets_by_name.at("u1.add0.partial"), (std::vector<NetId>{12, 13}));
-  EXPECT_EQ(*w.nets_by_name.at("u1.clk"), std::vector<NetId>{2});
-  EXPECT_EQ(*w.nets_by_name.at("out"), (std::vector<NetId>{7, 8}));
-  EXPECT_EQ(w.nets_by_hier_name.at(HierName{{}, "$flatten\\u1.\\add0.$and$hier.v:5$2_Y"}), std::vector<NetId>{14});
+  EXPECT_EQ(hier_nets(w, HierName{{"u1", "add0"}, "sum"}), (std::vector<NetId>{10, 11}));
+  EXPECT_EQ(printed_nets(w, "u1.add0.partial"), (std::vector<NetId>{12, 13}));
+  EXPECT_EQ(printed_nets(w, "u1.clk"), std::vector<NetId>{2});
+  EXPECT_EQ(printed_nets(w, "out"), (std::vector<NetId>{7, 8}));
+  EXPECT_EQ(hier_nets(w, HierName{{}, "$flatten\\u1.\\add0.$and$hier.v:5$2_Y"}), std::vector<NetId>{14});
   EXPECT_EQ(scope_set(w), (std::set<Scope>{{}, {"u1"}, {"u1", "add0"}}));
   EXPECT_EQ(w.max_net_id, 14u);
 
@@ -461,10 +478,10 @@ TEST(NetlistWrapperTest, FlattenedYosysNetlist) {
 TEST(NetlistWrapperTest, YosysNetnamesThatPrintAlike) {
   YosysDesign d = load("collide");
   const NetlistWrapper& w = d.wrapper;
-  EXPECT_EQ(w.nets_by_hier_name.at(HierName{{}, "u1.s"}), std::vector<NetId>{5});
-  EXPECT_EQ(w.nets_by_hier_name.at(HierName{{"u1"}, "s"}), std::vector<NetId>{4});
+  EXPECT_EQ(hier_nets(w, HierName{{}, "u1.s"}), std::vector<NetId>{5});
+  EXPECT_EQ(hier_nets(w, HierName{{"u1"}, "s"}), std::vector<NetId>{4});
   // Of the two, the later netname in the file ("u1.s_1", hdlname "u1 s").
-  EXPECT_EQ(*w.nets_by_name.at("u1.s"), std::vector<NetId>{4});
+  EXPECT_EQ(printed_nets(w, "u1.s"), std::vector<NetId>{4});
   const Module& top = top_module_of(w);
   EXPECT_EQ(keys(top.netnames), (std::vector<std::string>{"a", "b", "u1.a", "u1.s", "y", "z"}));
   EXPECT_EQ(top.netnames.find("u1.s")->bits, BitList{net(4)});

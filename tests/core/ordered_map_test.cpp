@@ -53,7 +53,9 @@ TEST(OrderedMapTest, MoveExactIntoHandsOverEntriesAndEmpties) {
     scratch.move_exact_into(out);
     EXPECT_EQ(out, expected);
     EXPECT_TRUE(scratch.empty());
-    if (n > 0) EXPECT_EQ(*out.find(std::to_string(n - 1)), n - 1);
+    if (n > 0) {
+      EXPECT_EQ(*out.find(std::to_string(n - 1)), n - 1);
+    }
     EXPECT_EQ(out.find("old"), nullptr);
     scratch.insert_or_assign("again", 2);  // the emptied map is usable
     EXPECT_EQ(*scratch.find("again"), 2);

@@ -66,7 +66,26 @@ for i in "${!pids[@]}"; do
 done
 [ "$fuzz_status" -eq 0 ]
 
-echo "== Python tests"
+echo "== typing stub against the installed module (outside the source tree)"
+(cd "$(mktemp -d)" && "$root/.venv/bin/python" -m mypy.stubtest tesvori \
+  --allowlist "$root/tests/python/stubtest_allowlist.txt")
+
+# The suites below are each one process, mostly on one core, so they run side by side:
+# each into its own log, printed in order once all have ended. Each has a folder of
+# its own for its temporary files.
+suite_names=() suite_pids=() suite_logs=()
+suite() {
+  local name=$1 log=build/suite-${#suite_names[@]}.log
+  shift
+  ("$@") >"$log" 2>&1 &
+  suite_names+=("$name") suite_pids+=($!) suite_logs+=("$log")
+}
+
+python_suite() {  # interpreter, venv
+  python_env "$1" "$2" test
+  (cd tests/python && "$root/$2/bin/python" -m pytest -q -rs -p no:cacheprovider --basetemp="$root/$2-tmp")
+}
+
 pythons=()
 for v in "$(pyenv root 2>/dev/null || echo /nonexistent)"/versions/3.*; do
   [ -x "$v/bin/python3" ] || continue
@@ -76,18 +95,17 @@ done
 [ ${#pythons[@]} -gt 0 ] || pythons=(python3)
 for py in "${pythons[@]}"; do
   ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-  venv=build/venv-$ver
-  echo "-- CPython $ver"
-  python_env "$py" "$venv" test
-  (cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider)
+  suite "Python tests, CPython $ver" python_suite "$py" "build/venv-$ver"
 done
+suite "conformance: Yosys netlists against Icarus Verilog, picorv32 golden runs, mutated netlists" \
+  .venv/bin/python -m pytest -q -rs -p no:cacheprovider --basetemp="$root/build/conformance-tmp" tests/conformance
+suite "Python tests and mutated netlists under ASan and UBSan" bash scripts/test_python_sanitized.sh
 
-echo "== typing stub against the installed module (outside the source tree)"
-(cd "$(mktemp -d)" && "$root/.venv/bin/python" -m mypy.stubtest tesvori \
-  --allowlist "$root/tests/python/stubtest_allowlist.txt")
-
-echo "== conformance: Yosys netlists against Icarus Verilog, picorv32 golden runs, mutated netlists"
-.venv/bin/python -m pytest -q -rs -p no:cacheprovider tests/conformance
-
-echo "== Python tests and mutated netlists under ASan and UBSan"
-bash scripts/test_python_sanitized.sh
+suite_status=0
+for i in "${!suite_pids[@]}"; do
+  result=passed
+  wait "${suite_pids[$i]}" || { result=FAILED; suite_status=1; }
+  echo "== ${suite_names[$i]} ($result)"
+  cat "${suite_logs[$i]}"
+done
+[ "$suite_status" -eq 0 ]

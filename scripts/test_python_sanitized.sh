@@ -39,6 +39,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 deselect=(-m "not address_space_limit and not forced_unwind")
 
 echo "-- Python tests under ASan and UBSan"
-(cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${deselect[@]}")
+(cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider --basetemp="$root/build/sanitized-tmp" "${deselect[@]}")
 echo "-- mutated netlists under ASan and UBSan"
-"$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${deselect[@]}" tests/conformance/test_mutants.py
+"$venv/bin/python" -m pytest -q -rs -p no:cacheprovider --basetemp="$root/build/sanitized-tmp" "${deselect[@]}" tests/conformance/test_mutants.py

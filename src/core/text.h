@@ -145,9 +145,6 @@ class TextArena {
     return kept;
   }
 
-  // The bytes held, for measurements.
-  size_t bytes() const { return held_; }
-
  private:
   static constexpr size_t kBlock = size_t{1} << 20;
   static constexpr size_t kShortText = 16;
@@ -175,7 +172,6 @@ class TextArena {
       blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
       next_ = blocks_.back().get();
       left_ = kBlock;
-      held_ += kBlock;
     }
     char* at = next_;
     std::memcpy(at, s.data(), s.size());
@@ -189,14 +185,12 @@ class TextArena {
     std::memcpy(block.get(), s.data(), s.size());
     const char* at = block.get();
     blocks_.push_back(std::move(block));
-    held_ += s.size();
     return at;
   }
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
-  size_t held_ = 0;
   std::unordered_set<std::string_view> interned_;
   std::string_view recent_[kRecent];
 };

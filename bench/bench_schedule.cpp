@@ -88,14 +88,14 @@ bool read_stimulus(const std::string& path, Stimulus& s) {
 // write is a set_net per bit, a read a get_net per bit.
 struct Bench {
   HardwareDesign design;
-  std::vector<const std::vector<NetId>*> outputs;
-  std::unordered_map<std::string, const std::vector<NetId>*> inputs;
+  std::vector<std::span<const NetId>> outputs;
+  std::unordered_map<std::string, std::span<const NetId>> inputs;
 
   void write(const Step& step) {
     for (const PortValue& v : step) {
       auto it = inputs.find(v.name);
       if (it == inputs.end()) continue;
-      const std::vector<NetId>& nets = *it->second;
+      std::span<const NetId> nets = it->second;
       size_t n = std::min(nets.size(), v.bits.size());
       for (size_t i = 0; i < n; ++i) design.set_net(nets[i], v.bits[i]);
       // Bits beyond the hex digits given are 0.
@@ -104,8 +104,8 @@ struct Bench {
   }
   uint64_t read_outputs() {
     uint64_t sum = 0;
-    for (const std::vector<NetId>* nets : outputs)
-      for (NetId net : *nets) sum += design.store().get_net(net);
+    for (std::span<const NetId> nets : outputs)
+      for (NetId net : nets) sum += design.store().get_net(net);
     return sum;
   }
   void check(const Status<SimError>& s) {
@@ -143,15 +143,15 @@ bool make_bench(const std::string& netlist, const std::string& torder, const Sti
   }
   std::vector<std::string> outputs;
   for (const auto& [name, info] : b.design.ports()) {
-    const std::vector<NetId>* nets = b.design.port_nets(name);
-    if (nets == nullptr) continue;
+    auto nets = b.design.port_nets(name);
+    if (!nets) continue;
     if (info.direction == PortDirection::Output)
       outputs.push_back(name);
     else
-      b.inputs.emplace(name, nets);
+      b.inputs.emplace(name, *nets);
   }
   std::sort(outputs.begin(), outputs.end());
-  for (const std::string& name : outputs) b.outputs.push_back(b.design.port_nets(name));
+  for (const std::string& name : outputs) b.outputs.push_back(*b.design.port_nets(name));
   return true;
 }
 

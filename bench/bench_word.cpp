@@ -142,11 +142,11 @@ void bench_netlist(const std::string& netlist, const std::string& torder) {
     return;
   }
   HardwareDesign& d = built.value();
-  const std::vector<NetId>* clk = d.port_nets("clk");
+  auto clk = d.port_nets("clk");
   std::vector<NetId> inputs;
   for (const char* port : {"en", "op", "a", "b", "sh"})
-    if (const std::vector<NetId>* n = d.port_nets(port)) inputs.insert(inputs.end(), n->begin(), n->end());
-  if (clk == nullptr || inputs.empty()) {
+    if (auto n = d.port_nets(port)) inputs.insert(inputs.end(), n->begin(), n->end());
+  if (!clk || inputs.empty()) {
     std::printf("%s: no clk/en/op/a/b/sh ports, skipped\n", netlist.c_str());
     return;
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -195,22 +196,47 @@ Text printed_key(Netlist& netlist, Text& key, std::string_view printed) {
   return netlist.keep(printed);
 }
 
+// True when `name` prints as `key` reads: then re-keying under printed names changes no
+// key, and no two names can print alike.
+bool prints_as(const HierName& name, std::string_view key) {
+  if (name.scope.empty()) return name.name == key;
+  for (const std::string& part : name.scope) {
+    if (!key.starts_with(part) || key.size() == part.size() || key[part.size()] != '.') return false;
+    key.remove_prefix(part.size() + 1);
+  }
+  return name.name == key;
+}
+
 // The cells move, in `regular`'s order, into a map keyed by printed name. A cell whose
 // name prints like an earlier one's takes that entry; the earlier record moves aside.
 void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& regular,
                  const std::optional<std::string>& separator, NetlistWrapper& w) {
+  w.cell_order.reserve(regular.size());
+  bool as_keys = regular.size() == top.cells.size();
+  for (uint32_t index : regular) {
+    const auto& [key, cell] = top.cells.at_index(index);
+    w.cell_order.push_back(cell_name(key, cell, separator, w));
+    as_keys = as_keys && prints_as(w.cell_order.back(), key);
+  }
+  if (as_keys) {
+    // Nothing to re-key: the entries only take the order's places, and the names keep
+    // viewing their keys, whose bytes move with them.
+    top.cells.reorder(regular);
+    w.cell_positions.resize(regular.size());
+    for (uint32_t i = 0; i < regular.size(); ++i) w.cell_positions[i] = i;
+    return;
+  }
+
   OrderedMap<Cell> cells;
   cells.reserve(regular.size());
   std::vector<uint32_t> order_at_entry;  // which cell_order entry each map entry holds
   order_at_entry.reserve(regular.size());
-  w.cell_order.reserve(regular.size());
   w.cell_positions.reserve(regular.size());
   std::string buffer;
-  for (uint32_t index : regular) {
-    auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(index));
-    HierName name = cell_name(key, cell, separator, w);
+  for (uint32_t order_index = 0; order_index < regular.size(); ++order_index) {
+    auto& [key, cell] = *(top.cells.begin() + static_cast<ptrdiff_t>(regular[order_index]));
+    HierName& name = w.cell_order[order_index];
     std::string_view printed = printed_form(name, buffer);
-    uint32_t order_index = static_cast<uint32_t>(w.cell_order.size());
     auto probe = cells.probe(printed);
     if (probe.index >= 0) {
       size_t entry = static_cast<size_t>(probe.index);
@@ -227,7 +253,6 @@ void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& reg
       cells.insert_probed(printed_key(netlist, key, printed), std::move(cell), probe);
       view_printed_tail(name, cells.at_index(cells.size() - 1).first);
     }
-    w.cell_order.push_back(std::move(name));
   }
   top.cells = std::move(cells);
 }
@@ -257,8 +282,7 @@ class HierNameIndex {
   }
 
   // The position of `name` among `taken`, else `fresh`, which the caller then appends.
-  uint32_t find_or_add(const HierName& name, const std::vector<std::pair<HierName, std::vector<NetId>>>& taken,
-                       uint32_t fresh) {
+  uint32_t find_or_add(const HierName& name, const std::vector<NetlistWrapper::NamedNets>& taken, uint32_t fresh) {
     uint32_t hash = static_cast<uint32_t>(HierNameHash{}(name));
     size_t mask = slots_.size() - 1;
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
@@ -267,7 +291,7 @@ class HierNameIndex {
         slot = Slot{fresh, hash};
         return fresh;
       }
-      if (slot.hash == hash && taken[slot.position].first == name) return slot.position;
+      if (slot.hash == hash && taken[slot.position].name == name) return slot.position;
     }
   }
 
@@ -284,49 +308,68 @@ class HierNameIndex {
 // of each hierarchical name.
 Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::optional<std::string>& separator,
                                 NetlistWrapper& w) {
-  OrderedMap<Netname> netnames;
-  netnames.reserve(top.netnames.size());
-  // Reserved whole, so that nets_by_name can point into it.
+  std::vector<HierName> names;
+  names.reserve(top.netnames.size());
+  bool as_keys = true;
+  size_t bits = 0;
+  for (const auto& [key, netname] : top.netnames) {
+    names.push_back(netname_name(key, netname, separator));
+    as_keys = as_keys && prints_as(names.back(), key);
+    bits += netname.bits.size();
+  }
+  if (bits > UINT32_MAX) throw std::bad_alloc();
+  w.named_nets.reserve(bits);
   w.nets_by_hier_name.reserve(top.netnames.size());
-  HierNameIndex hier_index(top.netnames.size());
-  std::vector<std::pair<uint32_t, uint32_t>> printed_nets;  // netname entry, nets_by_hier_name position
-  printed_nets.reserve(top.netnames.size());
+  w.netname_nets.reserve(top.netnames.size());
+
+  // When every name prints as its key, the map stays as it is and every name is new.
+  OrderedMap<Netname> netnames;
+  std::optional<HierNameIndex> hier_index;
+  if (!as_keys) {
+    netnames.reserve(top.netnames.size());
+    hier_index.emplace(top.netnames.size());
+  }
   std::string buffer;
   bool top_scope_seen = false;
-  for (auto& [key, netname] : top.netnames) {
-    HierName name = netname_name(key, netname, separator);
-    auto nets = bits_to_net_ids(netname.bits);
-    if (!nets.ok()) return err(SimError::port(std::move(nets).error()));
-    for (NetId net : *nets) w.max_net_id = std::max(w.max_net_id, net);
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto& [key, netname] = top.netnames.at_index(i);
+    HierName& name = names[i];
+    uint32_t begin = static_cast<uint32_t>(w.named_nets.size());
+    if (auto failed = append_net_ids(netname.bits, w.named_nets)) return err(SimError::port(std::move(*failed)));
+    uint32_t size = static_cast<uint32_t>(w.named_nets.size()) - begin;
+    for (uint32_t n = begin; n < begin + size; ++n) w.max_net_id = std::max(w.max_net_id, w.named_nets[n]);
+    if (!name.scope.empty() || !top_scope_seen) w.scopes.insert(name.scope);
+    top_scope_seen |= name.scope.empty();
 
+    if (as_keys) {
+      view_printed_tail(name, key);
+      w.netname_nets.push_back(static_cast<uint32_t>(i));
+      w.nets_by_hier_name.push_back(NetlistWrapper::NamedNets{std::move(name), begin, size});
+      continue;
+    }
     std::string_view printed = printed_form(name, buffer);
     auto probe = netnames.probe(printed);
     int64_t entry = probe.index;
     if (entry < 0) {
       entry = static_cast<int64_t>(netnames.size());
       netnames.insert_probed(printed_key(netlist, key, printed), std::move(netname), probe);
+      w.netname_nets.push_back(0);
     } else {
       netnames.at_index(static_cast<size_t>(entry)).second = std::move(netname);
     }
-    if (!name.scope.empty() || !top_scope_seen) w.scopes.insert(name.scope);
-    top_scope_seen |= name.scope.empty();
     view_printed_tail(name, netnames.at_index(static_cast<size_t>(entry)).first);
     uint32_t fresh = static_cast<uint32_t>(w.nets_by_hier_name.size());
-    uint32_t position = hier_index.find_or_add(name, w.nets_by_hier_name, fresh);
+    uint32_t position = hier_index->find_or_add(name, w.nets_by_hier_name, fresh);
     if (position == fresh) {
-      w.nets_by_hier_name.emplace_back(std::move(name), std::move(nets).value());
+      w.nets_by_hier_name.push_back(NetlistWrapper::NamedNets{std::move(name), begin, size});
     } else {
-      w.nets_by_hier_name[position].second = std::move(nets).value();
+      // The name's earlier nets stay behind in named_nets, unread: names given twice are rare.
+      w.nets_by_hier_name[position].begin = begin;
+      w.nets_by_hier_name[position].size = size;
     }
-    printed_nets.emplace_back(static_cast<uint32_t>(entry), position);
+    w.netname_nets[static_cast<size_t>(entry)] = position;
   }
-  top.netnames = std::move(netnames);
-  // Keyed by views of the map's final keys: an entry's key text does not move once the
-  // map is whole, though its record may have moved while the map grew.
-  w.nets_by_name.reserve(printed_nets.size());
-  for (const auto& [entry, position] : printed_nets)
-    w.nets_by_name.insert_or_assign(Text::view_of(top.netnames.at_index(entry).first),
-                                    &w.nets_by_hier_name[position].second);
+  if (!as_keys) top.netnames = std::move(netnames);
   return ok_status<SimError>();
 }
 
@@ -377,6 +420,14 @@ const Cell& cell_record(const NetlistWrapper& wrapper, size_t i) {
   uint32_t position = wrapper.cell_positions[i];
   if (position & kShadowedCell) return wrapper.shadowed_cells[position & ~kShadowedCell];
   return top_module_of(wrapper).cells.at_index(position).second;
+}
+
+std::optional<std::span<const NetId>> NetlistWrapper::nets_by_name(std::string_view name) const {
+  const Module* top = netlist.modules.find(top_module);
+  if (top == nullptr) return std::nullopt;
+  int64_t entry = top->netnames.index_of(name);
+  if (entry < 0) return std::nullopt;
+  return nets_of(nets_by_hier_name[netname_nets[static_cast<size_t>(entry)]]);
 }
 
 const Cell* get_cell(const NetlistWrapper& wrapper, const HierName& name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,12 +29,25 @@ struct NetlistWrapper {
 
   std::unordered_set<std::vector<std::string>, ScopeHash> scopes;
   // Every hierarchical name of a net, once, in the order of its first netname, with the
-  // nets of its last one. Flat, not a hash map: a million nets cost no node each.
-  std::vector<std::pair<HierName, std::vector<NetId>>> nets_by_hier_name;
-  // Keyed by the printed name (a view of the key of the top module's netname), the nets
-  // of a nets_by_hier_name entry; of names that print alike, the last netname in file
-  // order.
-  OrderedMap<const std::vector<NetId>*> nets_by_name;
+  // nets of its last one (in named_nets). Flat: a million nets cost no node or vector each.
+  struct NamedNets {
+    HierName name;
+    uint32_t begin = 0;
+    uint32_t size = 0;
+  };
+  std::vector<NamedNets> nets_by_hier_name;
+  std::vector<NetId> named_nets;
+  // Per entry of the top module's netnames (keyed by printed name): the nets_by_hier_name
+  // entry whose nets the printed name has. Of names that print alike, the last netname in
+  // file order.
+  std::vector<uint32_t> netname_nets;
+
+  std::span<const NetId> nets_of(const NamedNets& named) const {
+    return std::span<const NetId>(named_nets).subspan(named.begin, named.size);
+  }
+  // The nets of the netname printed `name`, or none.
+  std::optional<std::span<const NetId>> nets_by_name(std::string_view name) const;
+
   // The top module's cells and netnames are re-keyed under printed names (no
   // "$scopeinfo" cells). Export writes it; cells are built from its records.
   Netlist netlist;

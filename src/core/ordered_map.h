@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -135,6 +137,25 @@ class OrderedMap {
       return;
     }
     insert_probed(std::move(key), std::move(value), p);
+  }
+
+  // Entry i becomes the entry at order[i], for `order` a permutation of the positions.
+  // The hashes in the index are kept: no key is hashed again.
+  void reorder(std::span<const uint32_t> order) {
+    if (order.size() != size()) throw std::invalid_argument("OrderedMap::reorder: not a permutation");
+    if (rep_ == nullptr) return;
+    unshare();
+    Rep* moved = Rep::make(size());
+    for (uint32_t from : order) moved->push(std::move(rep_->entries()[from]));
+    if (rep_->slots) {
+      std::vector<uint32_t> now_at(size());
+      for (uint32_t i = 0; i < order.size(); ++i) now_at[order[i]] = i;
+      for (Slot& slot : *rep_->slots)
+        if (slot.entry != kEmpty) slot.entry = now_at[slot.entry];
+      moved->slots = std::move(rep_->slots);
+    }
+    Rep::free(rep_);
+    rep_ = moved;
   }
 
   bool operator==(const OrderedMap& other) const {

@@ -63,8 +63,8 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const Hardware
       }
     }
     bool nets_fit = false;
-    if (const std::vector<NetId>* nets = design.port_nets(slot.text)) {
-      slot.nets = *nets;
+    if (auto nets = design.port_nets(slot.text)) {
+      slot.nets.assign(nets->begin(), nets->end());
       for (NetId net : slot.nets) slot.max_net = net > slot.max_net ? net : slot.max_net;
       nets_fit = store.in_range(slot.max_net);
     }

@@ -61,7 +61,7 @@ bool set_port_from_array(HardwareDesign& design, std::string_view name, PyObject
   std::vector<Bit> bits = std::move(t_bits);
   bool driven = false;
   if (array_to_bits(array, *type, (*shape)[1], bits)) {
-    if (const std::vector<NetId>* nets = design.port_nets(name)) {
+    if (auto nets = design.port_nets(name)) {
       drive_nets(design, *nets, bits);
       driven = true;
     } else {

@@ -176,8 +176,8 @@ Result<uint32_t, PortConfigError> apply_port_config(HardwareDesign& design, std:
     if (!config.polarity) return fault(ConfigFault::Kind::NoPolarity, "No polarity given");
     if (*config.polarity > 1) return core(CoreError(bit_error_int(*config.polarity)));
     Bit level = *config.polarity;
-    const std::vector<NetId>* nets = design.port_nets(name);
-    if (nets == nullptr) return fault(ConfigFault::Kind::NoNet, "No net `" + std::string(name) + "`");
+    auto nets = design.port_nets(name);
+    if (!nets) return fault(ConfigFault::Kind::NoNet, "No net `" + std::string(name) + "`");
     if (nets->size() != 1) return fault(ConfigFault::Kind::MultiBit, ">1 clock or reset bits");
     NetId net = (*nets)[0];
     // The reset is bound first, so a port that is both fails at the clock check.

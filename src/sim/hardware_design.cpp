@@ -43,11 +43,12 @@ const PortInfo* HardwareDesign::find_port(std::string_view name) const {
   return it == ports_.end() ? nullptr : &it->second;
 }
 
-const std::vector<NetId>* HardwareDesign::port_nets(std::string_view name) const {
-  const std::vector<NetId>* const* named = netlist_.nets_by_name.find(name);
-  if (named == nullptr) return nullptr;
+std::optional<std::span<const NetId>> HardwareDesign::port_nets(std::string_view name) const {
+  auto named = netlist_.nets_by_name(name);
+  if (!named) return std::nullopt;
   const PortInfo* port = find_port(name);
-  return port != nullptr && port->nets ? &*port->nets : *named;
+  if (port != nullptr && port->nets) return std::span<const NetId>(*port->nets);
+  return named;
 }
 
 Result<ShapePair, SimError> HardwareDesign::port_shape(std::string_view name) const {
@@ -75,8 +76,8 @@ Result<PortDirection, SimError> HardwareDesign::port_direction(std::string_view 
 
 Result<PortBits, SimError> HardwareDesign::read_port(std::string_view name) const {
   const PortInfo* port = find_port(name);
-  const std::vector<NetId>* net_list = port_nets(name);
-  if (port == nullptr || net_list == nullptr) return err(SimError::missing_port(std::string(name)));
+  auto net_list = port_nets(name);
+  if (port == nullptr || !net_list) return err(SimError::missing_port(std::string(name)));
   PortBits out;
   out.shape = port->shape;
   out.bits.reserve(net_list->size());

@@ -70,7 +70,7 @@ class HardwareDesign {
 
   // The nets of a port, or null when no netname is printed as `name`. A port uses its
   // own bits, since a flattened net may print like it (`u1.s` beside the net s of u1).
-  const std::vector<NetId>* port_nets(std::string_view name) const;
+  std::optional<std::span<const NetId>> port_nets(std::string_view name) const;
   Result<ShapePair, SimError> port_shape(std::string_view name) const;
   Status<SimError> set_port_shape(std::string_view name, ShapePair shape);
   Result<PortDirection, SimError> port_direction(std::string_view name) const;

@@ -21,10 +21,11 @@ std::optional<ToggleCategory> parse_toggle_category(std::string_view text) {
 ToggleCountsByNet toggle_count_by_net(const HardwareDesign& design, ToggleCategory category) {
   CounterReader read = kReaders[static_cast<int>(category)];
   ToggleCountsByNet result;
-  for (const auto& [name, nets] : design.netlist().nets_by_hier_name) {
+  const NetlistWrapper& w = design.netlist();
+  for (const NetlistWrapper::NamedNets& named : w.nets_by_hier_name) {
     uint64_t count = 0;
-    for (NetId net : nets) count += (design.store().*read)(net);
-    result[name.scope][name.name.str()] = count;
+    for (NetId net : w.nets_of(named)) count += (design.store().*read)(net);
+    result[named.name.scope][named.name.name.str()] = count;
   }
   return result;
 }

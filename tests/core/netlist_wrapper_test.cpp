@@ -70,17 +70,17 @@ std::vector<std::string> keys(const OrderedMap<V>& map) {
 
 // The nets of a printed or a hierarchical name; empty, with a failure, when missing.
 std::vector<NetId> printed_nets(const NetlistWrapper& w, std::string_view name) {
-  const std::vector<NetId>* const* nets = w.nets_by_name.find(name);
-  if (nets == nullptr) {
+  auto nets = w.nets_by_name(name);
+  if (!nets) {
     ADD_FAILURE() << "no net printed " << name;
     return {};
   }
-  return **nets;
+  return std::vector<NetId>(nets->begin(), nets->end());
 }
 
 std::vector<NetId> hier_nets(const NetlistWrapper& w, const HierName& name) {
-  for (const auto& [hier, nets] : w.nets_by_hier_name)
-    if (hier == name) return nets;
+  for (const NetlistWrapper::NamedNets& named : w.nets_by_hier_name)
+    if (named.name == name) return std::vector<NetId>(w.nets_of(named).begin(), w.nets_of(named).end());
   ADD_FAILURE() << "no net named " << format_hier_name(name);
   return {};
 }
@@ -291,9 +291,9 @@ TEST(NetlistWrapperTest, NetNames) {
     HierName expected{c.scope, c.name};
     std::string text = format_hier_name(expected);
     ASSERT_EQ(w.nets_by_hier_name.size(), 1u);
-    EXPECT_EQ(w.nets_by_hier_name.begin()->first, expected);
-    EXPECT_EQ(w.nets_by_hier_name.begin()->second, (std::vector<NetId>{2, 3}));
-    ASSERT_TRUE(w.nets_by_name.contains(text));
+    EXPECT_EQ(w.nets_by_hier_name.begin()->name, expected);
+    EXPECT_EQ(hier_nets(w, expected), (std::vector<NetId>{2, 3}));
+    ASSERT_TRUE(w.nets_by_name(text));
     EXPECT_EQ(printed_nets(w, text), (std::vector<NetId>{2, 3}));
     EXPECT_EQ(keys(top_module_of(w).netnames), std::vector<std::string>{text});
     // A netname adds its own scope, never the split path.
@@ -309,7 +309,7 @@ TEST(NetlistWrapperTest, ScopesThatJoinAlikeStayApart) {
   NetlistWrapper w = build_ok(with_top(m), {{"top", {}}});
   EXPECT_EQ(scope_set(w), (std::set<Scope>{{"u1.u2"}, {"u1", "u2"}}));
   EXPECT_EQ(w.nets_by_hier_name.size(), 2u);
-  EXPECT_EQ(w.nets_by_name.size(), 1u);  // both print 'u1.u2.n'
+  EXPECT_EQ(w.netname_nets.size(), 1u);  // both print 'u1.u2.n'
 }
 
 TEST(NetlistWrapperTest, BitsToNetIds) {

@@ -62,6 +62,35 @@ TEST(OrderedMapTest, MoveExactIntoHandsOverEntriesAndEmpties) {
   }
 }
 
+// Entries take their new places; lookups, and insertions after, find the moved keys.
+TEST(OrderedMapTest, ReorderMovesEntriesAndKeepsLookups) {
+  for (uint32_t n : {0u, 5u, 13u, 300u}) {  // below and above the size that gets an index
+    SCOPED_TRACE(n);
+    OrderedMap<int> map;
+    for (uint32_t i = 0; i < n; ++i) map.insert_or_assign("k" + std::to_string(i), static_cast<int>(i));
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = (i * 7 + 3) % n;  // 7 is prime to every n here
+    map.reorder(order);
+    ASSERT_EQ(map.size(), n);
+    for (uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(map.at_index(i).first, "k" + std::to_string(order[i]));
+      EXPECT_EQ(map.index_of("k" + std::to_string(order[i])), static_cast<int64_t>(i));
+    }
+    map.insert_or_assign("new", -2);
+    EXPECT_EQ(map.size(), n + 1);
+    EXPECT_EQ(*map.find("new"), -2);
+    if (n == 0) continue;
+    map.insert_or_assign("k0", -1);  // repeated: stays where it moved to
+    EXPECT_EQ(map.size(), n + 1);
+    EXPECT_EQ(map.at_index(static_cast<size_t>(map.index_of("k0"))).second, -1);
+    EXPECT_EQ(map.at_index(static_cast<size_t>(map.index_of("k0"))).first, "k0");
+  }
+  OrderedMap<int> two;
+  two.insert_or_assign("a", 1);
+  two.insert_or_assign("b", 2);
+  EXPECT_THROW(two.reorder(std::vector<uint32_t>{0}), std::invalid_argument);
+}
+
 // Copies share their entries until one changes; a change, through any non-const access,
 // must never show in another copy.
 TEST(OrderedMapTest, CopiesStayApartWhenOneChanges) {
@@ -76,6 +105,11 @@ TEST(OrderedMapTest, CopiesStayApartWhenOneChanges) {
       {"move out", [](OrderedMap<int>& m) {
          OrderedMap<int> out;
          m.move_exact_into(out);
+       }},
+      {"reorder", [](OrderedMap<int>& m) {
+         std::vector<uint32_t> order(m.size());
+         for (uint32_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(order.size()) - 1 - i;
+         m.reorder(order);
        }},
   };
   for (int n : {2, 13, 100}) {  // below and above the size that gets an index

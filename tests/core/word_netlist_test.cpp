@@ -27,11 +27,13 @@ struct Design {
     }
     return Design{std::move(built).value()};
   }
-  const std::vector<NetId>& nets(const std::string& port) {
-    const std::vector<NetId>* n = d.port_nets(port);
-    if (n == nullptr) ADD_FAILURE() << "no port " << port;
-    static const std::vector<NetId> none;
-    return n ? *n : none;
+  std::vector<NetId> nets(const std::string& port) {
+    auto n = d.port_nets(port);
+    if (!n) {
+      ADD_FAILURE() << "no port " << port;
+      return {};
+    }
+    return std::vector<NetId>(n->begin(), n->end());
   }
   void set(const std::string& port, uint64_t v) {
     const auto& n = nets(port);

@@ -94,8 +94,21 @@ std::vector<uint32_t> topological_indices(const OrderedMap<Cell>& cells, const s
   std::vector<uint32_t> order;
   order.reserve(cells.size());
   std::vector<bool> placed(cells.size(), false);
-  for (std::string_view name : listed) {
-    int64_t index = cells.index_of(name);
+  // The names hit the index all over: each is hashed, and its slot fetched, some names
+  // before it is looked up.
+  constexpr size_t kAhead = 8;
+  uint32_t hashes[kAhead];
+  for (size_t i = 0; i < std::min(kAhead, listed.size()); ++i) {
+    hashes[i] = OrderedMap<Cell>::hash_key(listed[i]);
+    cells.prefetch(hashes[i]);
+  }
+  for (size_t i = 0; i < listed.size(); ++i) {
+    std::string_view name = listed[i];
+    int64_t index = cells.index_of_hashed(name, hashes[i % kAhead]);
+    if (i + kAhead < listed.size()) {
+      hashes[i % kAhead] = OrderedMap<Cell>::hash_key(listed[i + kAhead]);
+      cells.prefetch(hashes[i % kAhead]);
+    }
     if (index < 0 || placed[static_cast<size_t>(index)]) continue;
     placed[static_cast<size_t>(index)] = true;
     order.push_back(static_cast<uint32_t>(index));

@@ -106,6 +106,14 @@ class OrderedMap {
     clear();
   }
 
+  // Lookups of many keys at once hash each key some keys ahead and fetch its slot, so that
+  // the lookups do not wait for memory one after another.
+  static uint32_t hash_key(std::string_view key) { return hash_of(key); }
+  void prefetch(uint32_t hash) const {
+    if (indexed()) __builtin_prefetch(rep_->slots->data() + (hash & (rep_->slots->size() - 1)));
+  }
+  int64_t index_of_hashed(std::string_view key, uint32_t hash) const { return index_of(key, hash); }
+
   // A lookup whose hash an insertion of the same key can reuse.
   struct Probe {
     int64_t index;  // -1 when absent

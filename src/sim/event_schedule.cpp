@@ -172,7 +172,18 @@ void for_each_connection(const SimCell& c, const CellPool& pool, Read&& read, Wr
 }
 
 void sort_unique(std::vector<NetId>& nets) {
-  std::sort(nets.begin(), nets.end());
+  // Nearly every list is the few pins of one cell, which an insertion sort orders faster
+  // than std::sort sets out.
+  if (nets.size() <= 16) {
+    for (size_t i = 1; i < nets.size(); ++i) {
+      NetId net = nets[i];
+      size_t j = i;
+      for (; j > 0 && nets[j - 1] > net; --j) nets[j] = nets[j - 1];
+      nets[j] = net;
+    }
+  } else {
+    std::sort(nets.begin(), nets.end());
+  }
   nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
 }
 

@@ -136,7 +136,10 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   CellPool pool;
   CellBuildScratch scratch;
   cells.reserve(w.cell_order.size());
+  constexpr size_t kAhead = 8;
   for (size_t i = w.cell_order.size(); i-- > 0;) {
+    // A record's connections lie wherever the reader put them: fetched some cells ahead.
+    if (i >= kAhead) __builtin_prefetch(cell_record(w, i - kAhead).connections.begin());
     auto cell = build_sim_cell(w, i, cell_mapping, pool, scratch);
     if (!cell.ok()) return err(CoreError(std::move(cell).error()));
     cells.push_back(cell.value());

@@ -377,7 +377,9 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       if (nets->second != kNoNet && nets->second != nets->first) --readers[nets->second];
       by_nets[*nets].push_back(i);
     }
-  std::vector<std::vector<uint32_t>> groups_of(num_nets);
+  // (net, group) for each group's clock and asynchronous net, in group order: few, so no
+  // list per net.
+  std::vector<std::pair<NetId, uint32_t>> net_group_pairs;
   for (const auto& [nets, members] : by_nets) {
     ClockGroup g;
     g.clock = nets.first;
@@ -401,15 +403,18 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
                      }));
     g.end = static_cast<uint32_t>(s.clocked_.size());
     s.groups_.push_back(g);
-    groups_of[g.clock].push_back(index);
-    if (g.async != kNoNet && g.async != g.clock) groups_of[g.async].push_back(index);
+    net_group_pairs.emplace_back(g.clock, index);
+    if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(g.async, index);
   }
+  // Per net its groups in group order.
+  std::stable_sort(net_group_pairs.begin(), net_group_pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   s.net_groups_begin_.assign(num_nets + 1, 0);
-  for (size_t n = 0; n < num_nets; ++n) {
-    s.net_groups_begin_[n] = static_cast<uint32_t>(s.net_groups_.size());
-    s.net_groups_.insert(s.net_groups_.end(), groups_of[n].begin(), groups_of[n].end());
+  for (const auto& [net, group] : net_group_pairs) {
+    ++s.net_groups_begin_[net + 1];
+    s.net_groups_.push_back(group);
   }
-  s.net_groups_begin_[num_nets] = static_cast<uint32_t>(s.net_groups_.size());
+  for (size_t n = 0; n < num_nets; ++n) s.net_groups_begin_[n + 1] += s.net_groups_begin_[n];
   s.taken_.reserve(s.groups_.size());
 
   // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
@@ -466,6 +471,11 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   }
   for (size_t p = 0; p < s.clocked_.size(); ++p)
     for (NetId n : sampled[p]) s.fanout_cells_[samplers[n]++] = s.clocked_[p].cell | kSamplerFlag;
+  // Let go before the arrays below are made: a million-cell design's peak is here.
+  std::vector<std::vector<NetId>>().swap(sampled);
+  std::vector<uint32_t>().swap(readers);
+  std::vector<uint32_t>().swap(samplers);
+  std::vector<uint32_t>().swap(drivers);
 
   // The marks of a write within the pass, in the form the pass reads: the first two cells
   // inline (most nets have no more), the others in pairs; the padding is a cell past the
@@ -494,6 +504,9 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (s.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
     if (dynamic) f.more_begin |= kDynamicNet;
   }
+
+  std::vector<uint8_t>().swap(pins);
+  std::vector<uint32_t>().swap(driver_of);
 
   s.visit_.resize(cells.size());
   std::optional<NetStore> scratch;  // for the truth tables of small word-level cells

@@ -65,12 +65,18 @@ size_t next_char(std::string_view text, size_t i) {
 
 }  // namespace
 
+const std::vector<std::string> NameScope::kNoParts;
+
+NameScope::NameScope(std::vector<std::string> parts) {
+  if (!parts.empty()) rep_ = new Rep{{1}, std::move(parts)};
+}
+
 size_t ScopeHash::operator()(const std::vector<std::string>& scope) const noexcept {
   return hash_scope(0, scope);
 }
 
 size_t HierNameHash::operator()(const HierName& name) const noexcept {
-  size_t h = hash_scope(0, name.scope);
+  size_t h = hash_scope(0, name.scope.parts());
   return mix(h, std::hash<std::string_view>{}(name.name));
 }
 
@@ -139,15 +145,17 @@ HierName make_hier_name(const std::vector<std::string_view>& parts, std::string_
   result.name = strip_whitespace(name);
   if (parts.empty()) return result;
 
-  result.scope.reserve(parts.size());
-  for (std::string_view part : parts) result.scope.push_back(strip_whitespace(part));
+  std::vector<std::string> scope;
+  scope.reserve(parts.size());
+  for (std::string_view part : parts) scope.push_back(strip_whitespace(part));
+  result.scope = NameScope(std::move(scope));
 
   std::string stripped = result.name.str();
   std::string_view rest = stripped;
   constexpr std::string_view kFlatten = "$flatten\\";
   if (rest.starts_with(kFlatten)) rest.remove_prefix(kFlatten.size());
 
-  std::string prefix = join_scope(result.scope);
+  std::string prefix = join_scope(result.scope.parts());
   prefix += '.';
   if (rest.starts_with(prefix)) rest.remove_prefix(prefix.size());
 
@@ -157,7 +165,7 @@ HierName make_hier_name(const std::vector<std::string_view>& parts, std::string_
 
 std::string format_hier_name(const HierName& name) {
   if (name.scope.empty()) return name.name.str();
-  std::string out = join_scope(name.scope);
+  std::string out = join_scope(name.scope.parts());
   out += '.';
   out += name.name;
   return out;

@@ -1,18 +1,65 @@
 // hier_name.h: hierarchical names of flattened cells and nets (scope path + local name).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
 
 namespace tesvori {
 
+// The scope path of a name, outermost first; elements may be empty. One pointer wide, and
+// copies share one immutable list, so that the many names of one scope hold it once; the
+// top scope holds nothing.
+class NameScope {
+ public:
+  NameScope() = default;
+  NameScope(std::vector<std::string> parts);
+  NameScope(std::initializer_list<std::string> parts) : NameScope(std::vector<std::string>(parts)) {}
+  NameScope(const NameScope& other) : rep_(other.rep_) {
+    if (rep_ != nullptr) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  NameScope(NameScope&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  NameScope& operator=(NameScope other) noexcept {
+    std::swap(rep_, other.rep_);
+    return *this;
+  }
+  ~NameScope() { release(); }
+
+  const std::vector<std::string>& parts() const { return rep_ != nullptr ? rep_->parts : kNoParts; }
+  std::vector<std::string>::const_iterator begin() const { return parts().begin(); }
+  std::vector<std::string>::const_iterator end() const { return parts().end(); }
+  size_t size() const { return parts().size(); }
+  bool empty() const { return rep_ == nullptr; }
+  const std::string& operator[](size_t i) const { return parts()[i]; }
+
+  friend bool operator==(const NameScope& a, const NameScope& b) { return a.rep_ == b.rep_ || a.parts() == b.parts(); }
+  friend bool operator==(const NameScope& a, const std::vector<std::string>& b) { return a.parts() == b; }
+
+ private:
+  struct Rep {
+    std::atomic<uint32_t> refs{1};
+    std::vector<std::string> parts;
+  };
+  static const std::vector<std::string> kNoParts;
+
+  void release() {
+    if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
+    rep_ = nullptr;
+  }
+
+  Rep* rep_ = nullptr;
+};
+
 // A wrapper's names view the netlist's texts, and live no longer than it.
 struct HierName {
-  std::vector<std::string> scope;  // outermost first; elements may be empty
+  NameScope scope;
   Text name;
 
   bool operator==(const HierName&) const = default;

@@ -167,6 +167,19 @@ std::vector<uint32_t> take_scope_cells(const OrderedMap<Cell>& cells, const std:
   return regular;
 }
 
+// One scope per distinct path, shared by the names of that scope.
+class ScopeTable {
+ public:
+  void share(NameScope& scope) {
+    if (scope.empty()) return;
+    auto [it, added] = known_.try_emplace(scope.parts(), scope);
+    if (!added) scope = it->second;
+  }
+
+ private:
+  std::unordered_map<std::vector<std::string>, NameScope, ScopeHash> known_;
+};
+
 // A key's name with its white space stripped; a view of the key when there is none, until
 // view_printed_tail() points it at the printed-name map's key.
 Text own_name(std::string_view key) {
@@ -223,12 +236,13 @@ bool prints_as(const HierName& name, std::string_view key) {
 // The cells move, in `regular`'s order, into a map keyed by printed name. A cell whose
 // name prints like an earlier one's takes that entry; the earlier record moves aside.
 void rekey_cells(Netlist& netlist, Module& top, const std::vector<uint32_t>& regular,
-                 const std::optional<std::string>& separator, NetlistWrapper& w) {
+                 const std::optional<std::string>& separator, ScopeTable& scopes, NetlistWrapper& w) {
   w.cell_order.reserve(regular.size());
   bool as_keys = regular.size() == top.cells.size();
   for (uint32_t index : regular) {
     const auto& [key, cell] = top.cells.at_index(index);
     w.cell_order.push_back(cell_name(key, cell, separator, w));
+    scopes.share(w.cell_order.back().scope);
     as_keys = as_keys && prints_as(w.cell_order.back(), key);
   }
   if (as_keys) {
@@ -320,13 +334,14 @@ class HierNameIndex {
 // The netnames re-keyed by printed name (names that print alike merge), and the net ids
 // of each hierarchical name.
 Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::optional<std::string>& separator,
-                                NetlistWrapper& w) {
+                                ScopeTable& scopes, NetlistWrapper& w) {
   std::vector<HierName> names;
   names.reserve(top.netnames.size());
   bool as_keys = true;
   size_t bits = 0;
   for (const auto& [key, netname] : top.netnames) {
     names.push_back(netname_name(key, netname, separator));
+    scopes.share(names.back().scope);
     as_keys = as_keys && prints_as(names.back(), key);
     bits += netname.bits.size();
   }
@@ -351,7 +366,7 @@ Status<SimError> rekey_netnames(Netlist& netlist, Module& top, const std::option
     if (auto failed = append_net_ids(netname.bits, w.named_nets)) return err(SimError::port(std::move(*failed)));
     uint32_t size = static_cast<uint32_t>(w.named_nets.size()) - begin;
     for (uint32_t n = begin; n < begin + size; ++n) w.max_net_id = std::max(w.max_net_id, w.named_nets[n]);
-    if (!name.scope.empty() || !top_scope_seen) w.scopes.insert(name.scope);
+    if (!name.scope.empty() || !top_scope_seen) w.scopes.insert(name.scope.parts());
     top_scope_seen |= name.scope.empty();
 
     if (as_keys) {
@@ -405,8 +420,9 @@ Result<NetlistWrapper, SimError> build_netlist_wrapper(Netlist netlist, TopCellO
   if (top == nullptr) missing_key(order.top_module);
   std::vector<uint32_t> regular = take_scope_cells(top->cells, order.cells, w);
   std::vector<uint32_t>().swap(order.cells);
-  rekey_cells(netlist, *top, regular, hierarchy_separator, w);
-  if (auto named = rekey_netnames(netlist, *top, hierarchy_separator, w); !named.ok())
+  ScopeTable scopes;
+  rekey_cells(netlist, *top, regular, hierarchy_separator, scopes, w);
+  if (auto named = rekey_netnames(netlist, *top, hierarchy_separator, scopes, w); !named.ok())
     return err(std::move(named).error());
 
   w.netlist = std::move(netlist);

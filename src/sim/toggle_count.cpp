@@ -25,7 +25,7 @@ ToggleCountsByNet toggle_count_by_net(const HardwareDesign& design, ToggleCatego
   for (const NetlistWrapper::NamedNets& named : w.nets_by_hier_name) {
     uint64_t count = 0;
     for (NetId net : w.nets_of(named)) count += (design.store().*read)(net);
-    result[named.name.scope][named.name.name.str()] = count;
+    result[named.name.scope.parts()][named.name.name.str()] = count;
   }
   return result;
 }

@@ -137,7 +137,7 @@ TEST(HierNameTest, FormatAndJoin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printed);
     EXPECT_EQ(format_hier_name(c.name), c.printed);
-    EXPECT_EQ(join_scope(c.name.scope), c.joined_scope);
+    EXPECT_EQ(join_scope(c.name.scope.parts()), c.joined_scope);
   }
 }
 

@@ -486,6 +486,12 @@ TEST(NetlistWrapperTest, YosysNetnamesThatPrintAlike) {
   EXPECT_EQ(keys(top.netnames), (std::vector<std::string>{"a", "b", "u1.a", "u1.s", "y", "z"}));
   EXPECT_EQ(top.netnames.find("u1.s")->bits, BitList{net(4)});
   EXPECT_EQ(w.max_net_id, 5u);
+  // The names of one scope hold one list of its parts.
+  std::vector<const std::vector<std::string>*> u1_scopes;
+  for (const NetlistWrapper::NamedNets& named : w.nets_by_hier_name)
+    if (named.name.scope == std::vector<std::string>{"u1"}) u1_scopes.push_back(&named.name.scope.parts());
+  ASSERT_EQ(u1_scopes.size(), 2u);  // u1.a, u1.s
+  EXPECT_EQ(u1_scopes[0], u1_scopes[1]);
 }
 
 // pipeline_hier.json keeps three modules; only the second carries the "top" attribute.

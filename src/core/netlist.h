@@ -1,14 +1,17 @@
 // netlist.h: the records of a Yosys JSON netlist, as read from and written to the file.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -50,14 +53,14 @@ class BitVal {
   uint8_t tag_ = kNetTag;
 };
 
-// A bit list. Most are one bit long (gate pins, single-bit nets), so one is held in place
-// and only longer lists take heap memory.
+// A bit list, one word wide. Most are one bit long (gate pins, single-bit nets): that bit
+// is held in place; longer lists live in a block on the heap, which holds their length.
 class BitList {
  public:
   BitList() = default;
   BitList(std::initializer_list<BitVal> bits) { assign(bits.begin(), bits.end()); }
   BitList(const BitList& other) { assign(other.begin(), other.end()); }
-  BitList(BitList&& other) noexcept { take(other); }
+  BitList(BitList&& other) noexcept : word_(std::exchange(other.word_, Word{})) {}
   BitList& operator=(const BitList& other) {
     if (this != &other) assign(other.begin(), other.end());
     return *this;
@@ -65,7 +68,7 @@ class BitList {
   BitList& operator=(BitList&& other) noexcept {
     if (this != &other) {
       release();
-      take(other);
+      word_ = std::exchange(other.word_, Word{});
     }
     return *this;
   }
@@ -73,82 +76,103 @@ class BitList {
 
   template <class It>
   void assign(It first, It last) {
-    release();
     size_t n = static_cast<size_t>(last - first);
     if (n > UINT32_MAX) throw std::bad_alloc();
-    if (n > kInline) {
-      storage_.heap = new BitVal[n];
-      capacity_ = static_cast<uint32_t>(n);
+    Block* block = n > 1 ? Block::make(static_cast<uint32_t>(n)) : nullptr;
+    release();
+    if (n == 1) {
+      set_inline(*first);
+      return;
     }
-    BitVal* out = data();
-    for (size_t i = 0; i < n; ++i) out[i] = first[i];
-    size_ = static_cast<uint32_t>(n);
+    if (block == nullptr) return;
+    for (size_t i = 0; i < n; ++i) block->bits()[i] = first[i];
+    block->size = static_cast<uint32_t>(n);
+    word_.block = block;
   }
 
   void push_back(BitVal bit) {
-    if (size_ == capacity()) grow();
-    data()[size_++] = bit;
+    if (empty()) {
+      set_inline(bit);
+      return;
+    }
+    if (is_inline()) {
+      Block* block = Block::make(4);
+      block->bits()[0] = word_.bit;
+      block->bits()[1] = bit;
+      block->size = 2;
+      word_.block = block;
+      return;
+    }
+    Block* block = word_.block;
+    if (block->size == block->capacity) {
+      if (block->capacity > UINT32_MAX / 2) throw std::bad_alloc();
+      Block* bigger = Block::make(block->capacity * 2);
+      for (uint32_t i = 0; i < block->size; ++i) bigger->bits()[i] = block->bits()[i];
+      bigger->size = block->size;
+      ::operator delete(block);
+      word_.block = block = bigger;
+    }
+    block->bits()[block->size++] = bit;
   }
 
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const BitVal* begin() const { return data(); }
-  const BitVal* end() const { return data() + size_; }
-  const BitVal& operator[](size_t i) const { return data()[i]; }
+  size_t size() const { return is_inline() ? 1 : word_.block != nullptr ? word_.block->size : 0; }
+  bool empty() const { return !is_inline() && word_.block == nullptr; }
+  const BitVal* begin() const { return is_inline() ? &word_.bit : word_.block != nullptr ? word_.block->bits() : nullptr; }
+  const BitVal* end() const { return begin() + size(); }
+  const BitVal& operator[](size_t i) const { return begin()[i]; }
 
   bool operator==(const BitList& other) const {
-    if (size_ != other.size_) return false;
-    for (uint32_t i = 0; i < size_; ++i)
-      if (!(data()[i] == other.data()[i])) return false;
+    if (size() != other.size()) return false;
+    for (size_t i = 0; i < size(); ++i)
+      if (!(begin()[i] == other.begin()[i])) return false;
     return true;
   }
 
  private:
-  static constexpr uint32_t kInline = 1;
+  // The heap form: the length and room, then the bits.
+  struct Block {
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    BitVal* bits() { return reinterpret_cast<BitVal*>(this + 1); }
+    static Block* make(uint32_t capacity) {
+      static_assert(sizeof(Block) % alignof(BitVal) == 0);
+      void* memory = ::operator new(sizeof(Block) + size_t{capacity} * sizeof(BitVal));
+      Block* block = new (memory) Block;
+      block->capacity = capacity;
+      for (uint32_t i = 0; i < capacity; ++i) new (block->bits() + i) BitVal;
+      return block;
+    }
+  };
+  // The bit in place carries kInlineMark in its last byte, which a BitVal leaves unused;
+  // a heap pointer never has it (that byte is a little-endian pointer's top one, and the
+  // top bit of a user-space address is zero). All zero is the empty list.
+  static constexpr unsigned char kInlineMark = 0x80;
+  static_assert(sizeof(BitVal) == 8 && sizeof(Block*) == 8 && std::endian::native == std::endian::little);
+  union Word {
+    Word() : block(nullptr) {}
+    BitVal bit;
+    Block* block;
+  };
 
-  bool on_heap() const { return capacity_ > kInline; }
-  uint32_t capacity() const { return on_heap() ? capacity_ : kInline; }
-  BitVal* data() { return on_heap() ? storage_.heap : &storage_.bit; }
-  const BitVal* data() const { return on_heap() ? storage_.heap : &storage_.bit; }
-
-  void grow() {
-    if (capacity() > UINT32_MAX / 2) throw std::bad_alloc();
-    uint32_t n = capacity() * 2;
-    BitVal* bigger = new BitVal[n];
-    for (uint32_t i = 0; i < size_; ++i) bigger[i] = data()[i];
-    uint32_t size = size_;
-    release();
-    storage_.heap = bigger;
-    capacity_ = n;
-    size_ = size;
+  bool is_inline() const {
+    unsigned char top;
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&word_) + 7, 1);
+    return top == kInlineMark;
+  }
+  void set_inline(BitVal bit) {
+    word_.block = nullptr;  // zero padding before the mark goes in
+    new (&word_.bit) BitVal(bit);
+    std::memcpy(reinterpret_cast<unsigned char*>(&word_) + 7, &kInlineMark, 1);
   }
   void release() {
-    if (on_heap()) delete[] storage_.heap;
-    capacity_ = kInline;
-    size_ = 0;
-  }
-  void take(BitList& other) {
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    if (other.on_heap()) {
-      storage_.heap = other.storage_.heap;
-    } else {
-      storage_.bit = other.storage_.bit;
-    }
-    other.capacity_ = kInline;
-    other.size_ = 0;
+    if (!is_inline() && word_.block != nullptr) ::operator delete(word_.block);
+    word_ = Word{};
   }
 
-  union Storage {
-    Storage() : heap(nullptr) {}
-    BitVal bit;
-    BitVal* heap;
-  } storage_;
-  uint32_t size_ = 0;
-  uint32_t capacity_ = kInline;  // above kInline: the bits are on the heap
+  Word word_;
 };
 
-static_assert(sizeof(BitList) == 16);
+static_assert(sizeof(BitList) == 8);
 
 // Declared order (and JSON names) Input "input", Output "output", InOut "inout".
 enum class PortDirection : uint8_t { Input, Output, InOut };

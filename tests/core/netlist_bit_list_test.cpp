@@ -1,7 +1,8 @@
-// netlist_bit_list_test.cpp: bit lists held in place up to two bits and on the heap
+// netlist_bit_list_test.cpp: bit lists held in place up to one bit and on the heap
 // beyond, through every way of filling, copying and moving them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ std::vector<BitVal> sample(size_t n) {
 std::vector<BitVal> contents(const BitList& list) { return std::vector<BitVal>(list.begin(), list.end()); }
 
 TEST(NetlistBitListTest, EverySizeKeepsItsBitsThroughCopiesAndMoves) {
+  static_assert(sizeof(BitList) == 8);
   for (size_t n : {0, 1, 2, 3, 4, 5, 64, 1000}) {
     SCOPED_TRACE(n);
     const std::vector<BitVal> bits = sample(n);
@@ -54,6 +56,25 @@ TEST(NetlistBitListTest, EverySizeKeepsItsBitsThroughCopiesAndMoves) {
     EXPECT_EQ(contents(short_list), bits);
     copy = BitList{BitVal::make_const(ConstBit::Z)};
     EXPECT_EQ(contents(copy), std::vector<BitVal>{BitVal::make_const(ConstBit::Z)});
+  }
+}
+
+// A bit in place shares its word with the mark that tells it from a heap block: every
+// value of a bit must come back whole, and grow into a list.
+TEST(NetlistBitListTest, EveryBitInPlaceKeepsItsValue) {
+  const BitVal kinds[] = {BitVal::make_net(0),           BitVal::make_net(UINT32_MAX),
+                          BitVal::make_net(0x80808080u), BitVal::make_const(ConstBit::Zero),
+                          BitVal::make_const(ConstBit::One), BitVal::make_const(ConstBit::X),
+                          BitVal::make_const(ConstBit::Z)};
+  for (BitVal bit : kinds) {
+    BitList one{bit};
+    BitList copy = one;
+    BitList moved = std::move(copy);
+    EXPECT_EQ(contents(one), std::vector<BitVal>{bit});
+    EXPECT_EQ(contents(moved), std::vector<BitVal>{bit});
+    EXPECT_EQ(moved.size(), 1u);
+    moved.push_back(bit);
+    EXPECT_EQ(contents(moved), (std::vector<BitVal>{bit, bit}));
   }
 }
 

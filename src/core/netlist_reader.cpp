@@ -9,7 +9,9 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -304,30 +306,40 @@ int const_bit_named(std::string_view name) {
 constexpr size_t kInternedValueBytes = 64;
 
 uint64_t mix_hash(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
-uint64_t value_hash(PortDirection d) { return static_cast<uint64_t>(d); }
-uint64_t value_hash(const AttributeVal& v) {
-  return std::hash<std::string_view>{}(v.text) ^ (uint64_t{v.number} << 1) ^ uint64_t{v.is_string};
+// Interned texts are told apart by their address; longer values by their bytes.
+uint64_t text_hash(const Text& t) {
+  return t.size() <= kInternedValueBytes ? reinterpret_cast<uintptr_t>(t.data()) : OrderedMap<int>::hash_of(t);
 }
+uint64_t value_hash(PortDirection d) { return static_cast<uint64_t>(d); }
+uint64_t value_hash(const AttributeVal& v) { return text_hash(v.text) ^ (uint64_t{v.number} << 1) ^ uint64_t{v.is_string}; }
 
 // Equal maps share one block: every cell of a type has the same port directions, and the
 // word-level cells of a width the same parameters. Bounded, for netlists whose maps are
-// all different (a distinct init value per cell).
+// all different (a distinct init value per cell). The maps' keys are interned.
 template <class V>
 class MapPool {
  public:
-  void share(OrderedMap<V>& map) {
-    if (map.empty()) return;
+  // Gives `out` the entries of `read` (a map read into, left empty): a pooled equal map
+  // when there is one, so that most maps cost no block of their own.
+  void take(OrderedMap<V>& read, OrderedMap<V>& out) {
+    if (read.empty()) {
+      out = OrderedMap<V>();
+      return;
+    }
     uint64_t h = 0;
-    for (const auto& [key, value] : map) h = mix_hash(mix_hash(h, std::hash<std::string_view>{}(key)), value_hash(value));
+    for (const auto& [key, value] : std::as_const(read))
+      h = mix_hash(mix_hash(h, reinterpret_cast<uintptr_t>(key.data())), value_hash(value));
     auto [it, added] = pool_.try_emplace(h);
     for (const OrderedMap<V>& known : it->second) {
-      if (known == map) {
-        map = known;
+      if (known == read) {
+        out = known;
+        read.clear();
         return;
       }
     }
+    read.move_exact_into(out);
     if (held_ < kMaxHeld && it->second.size() < 4) {
-      it->second.push_back(map);
+      it->second.push_back(out);
       ++held_;
     }
   }
@@ -1054,8 +1066,8 @@ class Reader {
   // An object of string keys; a repeated key keeps its first position, later value. The
   // keys of a record's own maps (ports, parameters, attributes) repeat from record to
   // record and are interned; names of modules, cells and nets are unique.
-  template <bool kInternKeys, class V, class ReadValue>
-  bool read_map(OrderedMap<V>& out, ReadValue&& read_value) {
+  template <bool kInternKeys, class V, class ReadValue, class Pool = std::nullptr_t>
+  bool read_map(OrderedMap<V>& out, ReadValue&& read_value, Pool pool = nullptr) {
     int c = skip_ws();
     if (c != '{') {
       if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
@@ -1077,10 +1089,15 @@ class Reader {
         std::string_view key_text;
         if (!parse_string<true>(key_text)) return false;
         Text key = kInternKeys ? texts_.intern(key_text) : texts_.keep(key_text);
+        uint32_t hash = kInternKeys ? 0 : entries.early_hash(key);
         if (!read_colon()) return false;
         V value{};
         if (!read_value(value)) return false;
-        entries.insert_or_assign(std::move(key), std::move(value));
+        if (kInternKeys && entries.size() <= kPointerSearched) {
+          put_interned(entries, std::move(key), std::move(value));
+        } else {
+          entries.insert_or_assign(std::move(key), std::move(value), hash);
+        }
         c = skip_ws();
         if (c == ',') {
           ++p_;
@@ -1096,8 +1113,27 @@ class Reader {
     }
     ++p_;
     leave();
-    entries.move_exact_into(out);
+    if constexpr (std::is_null_pointer_v<Pool>) {
+      entries.move_exact_into(out);
+    } else {
+      pool->take(entries, out);
+    }
     return true;
+  }
+
+  // Interned keys are equal exactly when they are the same bytes, so a small map is
+  // searched by address.
+  static constexpr size_t kPointerSearched = 12;
+  template <class V>
+  static void put_interned(OrderedMap<V>& entries, Text key, V value) {
+    const auto* at = std::as_const(entries).begin();
+    for (size_t i = 0, n = entries.size(); i < n; ++i) {
+      if (at[i].first.data() == key.data() && at[i].first.size() == key.size()) {
+        entries.at_index(i).second = std::move(value);
+        return;
+      }
+    }
+    entries.append_absent(std::move(key), std::move(value));
   }
 
   bool read_attributes(OrderedMap<AttributeVal>& out) {
@@ -1213,15 +1249,12 @@ class Reader {
         case 0: return read_u32(cell.hide_name);
         case 1: return read_string(cell.type, true);
         case 2:
-          if (!read_attributes(cell.parameters)) return false;
-          parameter_pool_.share(cell.parameters);
-          return true;
+          return read_map<true>(cell.parameters, [this](AttributeVal& v) { return read_attribute(v); },
+                                &parameter_pool_);
         case 3: return read_attributes(cell.attributes);
         case 4:
-          if (!read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); }))
-            return false;
-          direction_pool_.share(cell.port_directions);
-          return true;
+          return read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); },
+                                &direction_pool_);
         default: return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); });
       }
     });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -137,6 +138,12 @@ class OrderedMap {
     }
   }
 
+  // Appends a key that the caller knows to be absent.
+  void append_absent(Text key, V value) {
+    uint32_t hash = indexed() ? hash_of(key) : 0;
+    insert_probed(std::move(key), std::move(value), Probe{-1, hash});
+  }
+
   // A repeated key keeps its first position and takes the new value.
   void insert_or_assign(Text key, V value) {
     Probe p = indexed() ? probe(key) : Probe{index_of(key, 0), 0};
@@ -164,6 +171,49 @@ class OrderedMap {
     }
     Rep::free(rep_);
     rep_ = moved;
+  }
+
+  // The hash insert_or_assign(key, value, hash) takes, with the key's first index slot
+  // fetched into the cache meanwhile: for a key read long before its value, in a map
+  // large enough that the slot is seldom cached. 0 when the map has no index yet.
+  uint32_t early_hash(std::string_view key) const {
+    if (!indexed()) return 0;
+    uint32_t hash = hash_of(key);
+    const std::vector<Slot>& slots = *rep_->slots;
+    __builtin_prefetch(slots.data() + (hash & (slots.size() - 1)));
+    return hash;
+  }
+
+  // insert_or_assign with the early_hash of the key, taken with no change to the map since.
+  void insert_or_assign(Text key, V value, uint32_t early_hash) {
+    Probe p{index_of(key, early_hash), early_hash};
+    if (p.index >= 0) {
+      at_index(static_cast<size_t>(p.index)).second = std::move(value);
+      return;
+    }
+    insert_probed(std::move(key), std::move(value), p);
+  }
+
+  // Not std::hash (a byte-wise murmur in libstdc++): a word at a time, for the long
+  // unique names of cells and nets.
+  static uint32_t hash_of(std::string_view key) {
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    size_t n = key.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](uint64_t w) {
+      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    };
+    if (n >= 8) {
+      for (; n > 8; p += 8, n -= 8) mix(load<uint64_t>(p));
+      mix(load<uint64_t>(p + n - 8));  // the last word, overlapping the one before
+    } else if (n >= 4) {
+      mix(load<uint32_t>(p) | uint64_t{load<uint32_t>(p + n - 4)} << 32);
+    } else if (n > 0) {
+      mix(p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16);
+    }
+    h *= 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
   }
 
   bool operator==(const OrderedMap& other) const {
@@ -273,8 +323,12 @@ class OrderedMap {
     }
   }
 
-  static uint32_t hash_of(std::string_view key) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+
+  template <class W>
+  static W load(const unsigned char* p) {
+    W w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
   }
 
   void place(Slot slot) {

@@ -81,7 +81,10 @@ class Text {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+  // Interned texts that are equal are mostly the same bytes: no comparison then.
+  friend bool operator==(const Text& a, const Text& b) {
+    return a.size_ == b.size_ && (a.data_ == b.data_ || std::memcmp(a.data(), b.data(), a.size_) == 0);
+  }
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
   friend bool operator==(const Text& a, const std::string& b) { return a.view() == std::string_view(b); }
@@ -134,14 +137,17 @@ class TextArena {
 
   // Kept once per distinct text: for the few texts that most records repeat (cell types,
   // port names, parameter values). Short ones, nearly all of them, are found again in a
-  // small direct-mapped cache before the set is asked.
+  // small direct-mapped cache, compared as two words, before the set is asked.
   Text intern(std::string_view s) {
     if (s.empty()) return Text();
     if (s.size() > kShortText) return intern_in_set(s);
-    std::string_view& cached = recent_[short_hash(s) & (kRecent - 1)];
-    if (cached == s) return Text::view_of(cached);
+    ShortKey key = short_key(s);
+    uint64_t h = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full) ^ s.size();
+    Recent& cached = recent_[(h >> 40) & (kRecent - 1)];
+    if (cached.key.words[0] == key.words[0] && cached.key.words[1] == key.words[1] && cached.size == s.size())
+      return Text::view_of(std::string_view(cached.data, s.size()));
     Text kept = intern_in_set(s);
-    cached = kept.view();
+    cached = Recent{key, kept.data(), s.size()};
     return kept;
   }
 
@@ -150,12 +156,38 @@ class TextArena {
   static constexpr size_t kShortText = 16;
   static constexpr size_t kRecent = 512;
 
-  static size_t short_hash(std::string_view s) {
+  // With the length, the words tell a short text from every other: up to 16 bytes, loaded
+  // in overlapping pieces so that no byte outside the text is read.
+  struct ShortKey {
     uint64_t words[2] = {0, 0};
-    std::memcpy(words, s.data(), s.size());
-    uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ s.size();
-    return static_cast<size_t>(h >> 40);
+  };
+  static ShortKey short_key(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    ShortKey k;
+    if (n >= 8) {
+      k.words[0] = load<uint64_t>(p);
+      k.words[1] = load<uint64_t>(p + n - 8);
+    } else if (n >= 4) {
+      k.words[0] = load<uint32_t>(p) | uint64_t{load<uint32_t>(p + n - 4)} << 32;
+    } else {
+      k.words[0] = p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
+    }
+    return k;
   }
+  template <class W>
+  static W load(const unsigned char* p) {
+    W w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+
+  // An empty slot's size, 0, matches no text that gets here.
+  struct Recent {
+    ShortKey key;
+    const char* data = nullptr;
+    size_t size = 0;
+  };
 
   Text intern_in_set(std::string_view s) {
     auto it = interned_.find(s);
@@ -192,7 +224,7 @@ class TextArena {
   char* next_ = nullptr;
   size_t left_ = 0;
   std::unordered_set<std::string_view> interned_;
-  std::string_view recent_[kRecent];
+  Recent recent_[kRecent];
 };
 
 }  // namespace tesvori

@@ -321,6 +321,33 @@ class MapPool {
  public:
   // Gives `out` the entries of `read` (a map read into, left empty): a pooled equal map
   // when there is one, so that most maps cost no block of their own.
+  // The map that the bytes at `p` read as, when they begin with the text of one read
+  // before at the same depth (that text's length in `taken`): cells of one type repeat
+  // their port directions byte for byte, and word-level cells of one width their
+  // parameters. An object's text ends at its '}', whatever follows.
+  const OrderedMap<V>* recall(const uchar* p, const uchar* end, int depth, size_t& taken) const {
+    if (end - p < static_cast<ptrdiff_t>(kKeyBytes)) return nullptr;
+    const Remembered* set = sets_[set_of(p)];
+    for (size_t way = 0; way < kWays; ++way) {
+      const Remembered& r = set[way];
+      size_t n = r.bytes.size();
+      if (n != 0 && r.depth == depth && static_cast<size_t>(end - p) >= n && std::memcmp(p, r.bytes.data(), n) == 0) {
+        taken = n;
+        return &r.map;
+      }
+    }
+    return nullptr;
+  }
+  void remember(const uchar* start, const uchar* stop, int depth, const OrderedMap<V>& map) {
+    size_t n = static_cast<size_t>(stop - start);
+    if (n < kKeyBytes || n > kMaxRemembered) return;
+    size_t set = set_of(start);
+    Remembered& r = sets_[set][next_way_[set]++ % kWays];
+    r.bytes.assign(reinterpret_cast<const char*>(start), n);
+    r.depth = depth;
+    r.map = map;
+  }
+
   void take(OrderedMap<V>& read, OrderedMap<V>& out) {
     if (read.empty()) {
       out = OrderedMap<V>();
@@ -346,8 +373,28 @@ class MapPool {
 
  private:
   static constexpr size_t kMaxHeld = size_t{1} << 16;
+  // Texts are told by their first kKeyBytes bytes into sets of kWays.
+  static constexpr size_t kKeyBytes = 16;
+  static constexpr size_t kSets = 64;
+  static constexpr size_t kWays = 4;
+  static constexpr size_t kMaxRemembered = 512;
+
+  struct Remembered {
+    std::string bytes;
+    int depth = 0;
+    OrderedMap<V> map;
+  };
+
+  static size_t set_of(const uchar* p) {
+    uint64_t w[2];
+    std::memcpy(w, p, sizeof w);
+    return static_cast<size_t>(((w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full)) >> 58);
+  }
+
   std::unordered_map<uint64_t, std::vector<OrderedMap<V>>> pool_;
   size_t held_ = 0;
+  Remembered sets_[kSets][kWays];
+  uint8_t next_way_[kSets] = {};
 };
 
 class Reader {
@@ -1073,6 +1120,21 @@ class Reader {
       if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
       return fail_invalid_type("a map");
     }
+    // Most parameter and attribute maps of gate-level cells.
+    if (end_ - p_ >= 2 && p_[1] == '}' && remaining_depth_ > 1) {
+      out = OrderedMap<V>();
+      p_ += 2;
+      return true;
+    }
+    if constexpr (!std::is_null_pointer_v<Pool>) {
+      size_t taken = 0;
+      if (const OrderedMap<V>* known = pool->recall(p_, end_, remaining_depth_, taken)) {
+        out = *known;
+        p_ += taken;
+        return true;
+      }
+    }
+    const uchar* start = p_;
     if (!enter()) return false;
     ++p_;
     // Read into a map kept from the last object of this kind, then moved out at its exact
@@ -1088,15 +1150,24 @@ class Reader {
         ++p_;
         std::string_view key_text;
         if (!parse_string<true>(key_text)) return false;
-        Text key = kInternKeys ? texts_.intern(key_text) : texts_.keep(key_text);
-        uint32_t hash = kInternKeys ? 0 : entries.early_hash(key);
-        if (!read_colon()) return false;
-        V value{};
-        if (!read_value(value)) return false;
-        if (kInternKeys && entries.size() <= kPointerSearched) {
-          put_interned(entries, std::move(key), std::move(value));
+        // Values are read in place, but for a repeated key.
+        if constexpr (kInternKeys) {
+          Text key = texts_.intern(key_text);
+          if (!read_colon()) return false;
+          int64_t earlier = entries.size() <= kPointerSearched ? find_interned(entries, key) : entries.index_of(key);
+          if (earlier < 0) {
+            if (!read_value(entries.emplace_absent(std::move(key)))) return false;
+          } else {
+            V value{};
+            if (!read_value(value)) return false;
+            entries.at_index(static_cast<size_t>(earlier)).second = std::move(value);
+          }
         } else {
-          entries.insert_or_assign(std::move(key), std::move(value), hash);
+          Text key = texts_.keep(key_text);
+          uint32_t hash = entries.early_hash(key);
+          if (!read_colon()) return false;
+          if (!read_value(entries.append_pending(std::move(key)))) return false;
+          entries.settle_pending(hash);
         }
         c = skip_ws();
         if (c == ',') {
@@ -1117,6 +1188,7 @@ class Reader {
       entries.move_exact_into(out);
     } else {
       pool->take(entries, out);
+      pool->remember(start, p_, remaining_depth_, out);
     }
     return true;
   }
@@ -1125,15 +1197,11 @@ class Reader {
   // searched by address.
   static constexpr size_t kPointerSearched = 12;
   template <class V>
-  static void put_interned(OrderedMap<V>& entries, Text key, V value) {
-    const auto* at = std::as_const(entries).begin();
-    for (size_t i = 0, n = entries.size(); i < n; ++i) {
-      if (at[i].first.data() == key.data() && at[i].first.size() == key.size()) {
-        entries.at_index(i).second = std::move(value);
-        return;
-      }
-    }
-    entries.append_absent(std::move(key), std::move(value));
+  static int64_t find_interned(const OrderedMap<V>& entries, const Text& key) {
+    const auto* at = entries.begin();
+    for (size_t i = 0, n = entries.size(); i < n; ++i)
+      if (at[i].first.data() == key.data() && at[i].first.size() == key.size()) return static_cast<int64_t>(i);
+    return -1;
   }
 
   bool read_attributes(OrderedMap<AttributeVal>& out) {

@@ -144,6 +144,48 @@ class OrderedMap {
     insert_probed(std::move(key), std::move(value), Probe{-1, hash});
   }
 
+  // The same, for a value then built in place (the reference lasts until the map changes).
+  V& emplace_absent(Text key) {
+    append_absent(std::move(key), V{});
+    return rep_->entries()[size() - 1].second;
+  }
+
+  // Insertion of a value built in place, in two steps: append_pending puts the key with a
+  // default value at the end, outside the index; settle_pending(early_hash(key)), with
+  // no change to the map between, then either indexes it or, when an earlier entry has
+  // the key, moves the value there (a repeated key keeps its first position) and drops
+  // the pending entry.
+  V& append_pending(Text key) {
+    unshare();
+    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+    rep_->push(Entry(std::move(key), V{}));
+    return rep_->entries()[size() - 1].second;
+  }
+  void settle_pending(uint32_t early_hash) {
+    Entry* entries = rep_->entries();
+    Entry& pending = entries[size() - 1];
+    int64_t earlier = -1;
+    if (indexed()) {
+      earlier = index_of(pending.first, early_hash);
+    } else {
+      for (uint32_t i = 0; i + 1 < rep_->size; ++i)
+        if (entries[i].first == pending.first) {
+          earlier = static_cast<int64_t>(i);
+          break;
+        }
+    }
+    if (earlier >= 0) {
+      entries[earlier].second = std::move(pending.second);
+      pending.~Entry();
+      --rep_->size;
+    } else if (indexed()) {
+      if (size() * 2 > rep_->slots->size()) regrow_index();
+      place(Slot{static_cast<uint32_t>(size() - 1), early_hash});
+    } else if (size() > kLinearLimit) {
+      build_index();
+    }
+  }
+
   // A repeated key keeps its first position and takes the new value.
   void insert_or_assign(Text key, V value) {
     Probe p = indexed() ? probe(key) : Probe{index_of(key, 0), 0};

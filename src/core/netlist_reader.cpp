@@ -1023,6 +1023,17 @@ class Reader {
   // A net number below 2^32, "0"/"1"/"x"/"z", or {"x": null}; anything else is read
   // whole, then refused. `c` is the value's first byte (not the end).
   TESVORI_ALWAYS_INLINE bool read_bit(int c, BitVal& out) {
+    if (c >= '1' && c <= '9') {  // up to nine digits: below 2^32, no overflow to check
+      const uchar* q = p_ + 1;
+      uint32_t net = static_cast<uint32_t>(c - '0');
+      for (const uchar* last = end_ - q > 8 ? q + 8 : end_; q < last && is_digit(*q); ++q)
+        net = net * 10 + static_cast<uint32_t>(*q - '0');
+      if (q == end_ || !(is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) {
+        p_ = q;
+        out = BitVal::make_net(net);
+        return true;
+      }
+    }
     if (is_digit(c) || c == '-') {
       Number n;
       if (!parse_number(n)) return false;
@@ -1083,26 +1094,41 @@ class Reader {
     }
     if (!enter()) return false;
     ++p_;
-    bits_.clear();
     c = skip_ws();
-    if (c != ']') {
-      for (;;) {
-        if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+    if (c == ']') {
+      ++p_;
+      leave();
+      out = BitList();
+      return true;
+    }
+    // Most lists are one bit long, and need no list to be gathered in.
+    BitVal first;
+    if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+    if (!read_bit(c, first)) return false;
+    c = skip_ws();
+    if (c == ']') {
+      ++p_;
+      leave();
+      out.assign(&first, &first + 1);
+      return true;
+    }
+    bits_.clear();
+    bits_.push_back(first);
+    for (;;) {
+      if (c == ',') {
+        ++p_;
+        c = skip_ws();
+        if (c == ']') return fail(Msg::TrailingComma, past());
+        if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
         BitVal bit;
         if (!read_bit(c, bit)) return false;
         bits_.push_back(bit);
         c = skip_ws();
-        if (c == ',') {
-          ++p_;
-          c = skip_ws();
-          if (c == ']') return fail(Msg::TrailingComma, past());
-          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-          continue;
-        }
-        if (c == ']') break;
-        if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
-        return fail(Msg::ExpectedListCommaOrEnd, past());
+        continue;
       }
+      if (c == ']') break;
+      if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
+      return fail(Msg::ExpectedListCommaOrEnd, past());
     }
     ++p_;
     leave();

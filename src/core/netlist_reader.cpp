@@ -250,6 +250,12 @@ TESVORI_ALWAYS_INLINE const uchar* scan_plain_string(const uchar* p, const uchar
   return p;
 }
 
+// A field name as the reader meets it most often: quoted, then the colon.
+struct QuotedKey {
+  char text[32] = {};
+  uint32_t size = 0;
+};
+
 // A record's JSON shape: field names in declared order and which of them are required.
 struct Shape {
   const char* name;         // "struct Cell", for "invalid type"
@@ -257,6 +263,20 @@ struct Shape {
   const std::string_view* fields;
   int field_count;
   uint32_t required;  // bit i: field i is required
+  int id;             // the shape's row in the reader's field predictions
+  QuotedKey quoted[6] = {};
+
+  constexpr Shape(const char* name, const char* length_text, const std::string_view* fields, int field_count,
+                  uint32_t required, int id)
+      : name(name), length_text(length_text), fields(fields), field_count(field_count), required(required), id(id) {
+    for (int i = 0; i < field_count; ++i) {
+      QuotedKey& q = quoted[i];
+      q.text[q.size++] = '"';
+      for (char ch : fields[i]) q.text[q.size++] = ch;
+      q.text[q.size++] = '"';
+      q.text[q.size++] = ':';
+    }
+  }
 
   int find(std::string_view key) const {
     for (int i = 0; i < field_count; ++i)
@@ -274,12 +294,29 @@ constexpr std::string_view kCellFields[] = {"hide_name",       "type",       "pa
 constexpr std::string_view kMemoryFields[] = {"hide_name", "attributes", "width", "size", "start_offset"};
 constexpr std::string_view kNetnameFields[] = {"hide_name", "bits", "offset", "upto", "signed", "attributes"};
 
-constexpr Shape kNetlistShape{"struct Netlist", "struct Netlist with 2 elements", kNetlistFields, 2, 0};
-constexpr Shape kModuleShape{"struct Module", "struct Module with 6 elements", kModuleFields, 6, 0};
-constexpr Shape kPortShape{"struct Port", "struct Port with 5 elements", kPortFields, 5, 0b11};
-constexpr Shape kCellShape{"struct Cell", "struct Cell with 6 elements", kCellFields, 6, 0b100010};
-constexpr Shape kMemoryShape{"struct Memory", "struct Memory with 5 elements", kMemoryFields, 5, 0b1100};
-constexpr Shape kNetnameShape{"struct Netname", "struct Netname with 6 elements", kNetnameFields, 6, 0b10};
+constexpr Shape kNetlistShape{"struct Netlist", "struct Netlist with 2 elements", kNetlistFields, 2, 0, 0};
+constexpr Shape kModuleShape{"struct Module", "struct Module with 6 elements", kModuleFields, 6, 0, 1};
+constexpr Shape kPortShape{"struct Port", "struct Port with 5 elements", kPortFields, 5, 0b11, 2};
+constexpr Shape kCellShape{"struct Cell", "struct Cell with 6 elements", kCellFields, 6, 0b100010, 3};
+constexpr Shape kMemoryShape{"struct Memory", "struct Memory with 5 elements", kMemoryFields, 5, 0b1100, 4};
+constexpr Shape kNetnameShape{"struct Netname", "struct Netname with 6 elements", kNetnameFields, 6, 0b10, 5};
+constexpr int kShapes = 6;
+constexpr int kPredictedKeys = 8;
+
+// Whether the bytes at p begin with the quoted key (at least 32 bytes readable).
+TESVORI_ALWAYS_INLINE bool starts_with_key(const uchar* p, const QuotedKey& key) {
+#if defined(__SSE2__)
+  __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.text)));
+  __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.text + 16)));
+  uint32_t equal = static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+  uint32_t wanted = key.size >= 32 ? UINT32_MAX : (uint32_t{1} << key.size) - 1;
+  return (equal & wanted) == wanted;
+#else
+  return std::memcmp(p, key.text, key.size) == 0;
+#endif
+}
 
 bool direction_named(std::string_view name, PortDirection& out) {
   if (name == "input") out = PortDirection::Input;
@@ -551,6 +588,7 @@ class Reader {
 
   // Skips whitespace; the next byte, or kEof.
   TESVORI_ALWAYS_INLINE int skip_ws() {
+    if (p_ != end_ && *p_ > ' ') return *p_;
     for (;;) {
       if (p_ == end_) return kEof;
       uchar c = *p_;
@@ -1148,7 +1186,7 @@ class Reader {
     }
     // Most parameter and attribute maps of gate-level cells.
     if (end_ - p_ >= 2 && p_[1] == '}' && remaining_depth_ > 1) {
-      out = OrderedMap<V>();
+      if (!out.empty()) out = OrderedMap<V>();
       p_ += 2;
       return true;
     }
@@ -1252,22 +1290,39 @@ class Reader {
     if (!enter()) return false;
     ++p_;
     uint32_t seen = 0;
+    int ordinal = 0;
     int c = skip_ws();
     if (c != '}') {
       for (;;) {
-        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
-        if (c != '"') return fail(Msg::KeyMustBeAString, past());
-        ++p_;
-        std::string_view key;
-        if (!parse_string<true>(key)) return false;
-        int field = shape.find(key);
+        // Records of one kind come with their fields in one order: the field that came at
+        // this place last time is tried first, as it is written most often.
+        int8_t& predicted = predicted_[shape.id][ordinal < kPredictedKeys ? ordinal : kPredictedKeys - 1];
+        ++ordinal;
+        int field;
+        bool colon_next = end_ - p_ >= 32 && starts_with_key(p_, shape.quoted[predicted]);
+        if (colon_next) {
+          field = predicted;
+          p_ += shape.quoted[field].size - 1;
+        } else {
+          if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
+          if (c != '"') return fail(Msg::KeyMustBeAString, past());
+          ++p_;
+          std::string_view key;
+          if (!parse_string<true>(key)) return false;
+          field = shape.find(key);
+          if (field >= 0) predicted = static_cast<int8_t>(field);
+        }
         if (field >= 0) {
           // Refused as soon as the key is read, before its value.
           if (seen & (1u << field))
             return fail_named(Msg::DuplicateField, shape.fields[field], end_lookup_in_object());
           seen |= 1u << field;
         }
-        if (!read_colon()) return false;
+        if (colon_next) {
+          ++p_;
+        } else if (!read_colon()) {
+          return false;
+        }
         if (field >= 0 ? !read_field(field) : !skip_value<false>()) return false;
         c = skip_ws();
         if (c == ',') {
@@ -1404,6 +1459,7 @@ class Reader {
   const uchar* end_;
   // Entering an array or object with 1 left fails: at most 127 open at once.
   int remaining_depth_ = 128;
+  int8_t predicted_[kShapes][kPredictedKeys] = {};
   std::string scratch_;          // decoded strings that held escapes
   std::vector<BitVal> bits_;     // the bit list being read
   std::vector<uint8_t> frames_;  // open arrays/objects of the value being skipped

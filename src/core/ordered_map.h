@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -146,8 +147,16 @@ class OrderedMap {
 
   // The same, for a value then built in place (the reference lasts until the map changes).
   V& emplace_absent(Text key) {
-    append_absent(std::move(key), V{});
-    return rep_->entries()[size() - 1].second;
+    unshare();
+    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+    V& value = rep_->emplace(std::move(key));
+    if (indexed()) {
+      if (size() * 2 > rep_->slots->size()) regrow_index();
+      place(Slot{static_cast<uint32_t>(size() - 1), hash_of(rep_->entries()[size() - 1].first)});
+    } else if (size() > kLinearLimit) {
+      build_index();
+    }
+    return value;
   }
 
   // Insertion of a value built in place, in two steps: append_pending puts the key with a
@@ -158,8 +167,7 @@ class OrderedMap {
   V& append_pending(Text key) {
     unshare();
     if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
-    rep_->push(Entry(std::move(key), V{}));
-    return rep_->entries()[size() - 1].second;
+    return rep_->emplace(std::move(key));
   }
   void settle_pending(uint32_t early_hash) {
     Entry* entries = rep_->entries();
@@ -301,6 +309,12 @@ class OrderedMap {
     void push(Entry&& entry) {
       new (entries() + size) Entry(std::move(entry));
       ++size;
+    }
+    V& emplace(Text&& key) {
+      Entry* entry = new (entries() + size) Entry(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                                                  std::forward_as_tuple());
+      ++size;
+      return entry->second;
     }
     void destroy_entries() {
       for (uint32_t i = 0; i < size; ++i) entries()[i].~Entry();

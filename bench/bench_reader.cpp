@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/netlist_reader.h"
@@ -13,14 +12,15 @@ int main(int argc, char** argv) {
     std::printf("usage: %s NETLIST.json [ROUNDS]\n", argv[0]);
     return 0;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  // Read in one copy, so that a profile of a large file shows the parse, not the loading.
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
   if (!in) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string bytes = buffer.str();
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   int rounds = argc > 2 ? std::atoi(argv[2]) : 20;
   if (rounds < 1) rounds = 1;
 

@@ -1207,6 +1207,7 @@ class Reader {
     OrderedMap<V>& entries = std::get<OrderedMap<V>>(scratch_maps_);
     entries.clear();
     c = skip_ws();
+    const uchar* first = p_;
     if (c != '}') {
       for (;;) {
         if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
@@ -1227,6 +1228,7 @@ class Reader {
             entries.at_index(static_cast<size_t>(earlier)).second = std::move(value);
           }
         } else {
+          if (entries.size() == entries.capacity() && entries.size() >= kEstimatedFrom) grow_by_estimate(entries, first);
           Text key = texts_.keep(key_text);
           uint32_t hash = entries.early_hash(key);
           if (!read_colon()) return false;
@@ -1255,6 +1257,18 @@ class Reader {
       pool->remember(start, p_, remaining_depth_, out);
     }
     return true;
+  }
+
+  // A map of cells or nets grows to the size that its entries so far, spread over the rest
+  // of the input, foretell: each doubling would move every entry again and fault in fresh
+  // pages. At most four times, as other maps may follow.
+  static constexpr size_t kEstimatedFrom = 4096;
+  template <class V>
+  void grow_by_estimate(OrderedMap<V>& entries, const uchar* first) {
+    double per_entry = static_cast<double>(p_ - first) / static_cast<double>(entries.size());
+    double foretold = static_cast<double>(end_ - first) / per_entry * 1.05;
+    double n = entries.size();
+    entries.reserve(static_cast<size_t>(foretold < 2 * n ? 2 * n : foretold > 4 * n ? 4 * n : foretold));
   }
 
   // Interned keys are equal exactly when they are the same bytes, so a small map is

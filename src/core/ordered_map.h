@@ -51,6 +51,7 @@ class OrderedMap {
   ~OrderedMap() { release(); }
 
   size_t size() const { return rep_ ? rep_->size : 0; }
+  size_t capacity() const { return rep_ ? rep_->capacity : 0; }
   bool empty() const { return size() == 0; }
   const_iterator begin() const { return rep_ ? rep_->entries() : nullptr; }
   const_iterator end() const { return begin() + size(); }
@@ -327,7 +328,6 @@ class OrderedMap {
     }
   };
 
-  size_t capacity() const { return rep_ ? rep_->capacity : 0; }
   bool unique() const { return rep_ == nullptr || rep_->refs.load(std::memory_order_acquire) == 1; }
   bool indexed() const { return rep_ != nullptr && rep_->slots != nullptr; }
 

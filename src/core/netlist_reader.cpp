@@ -17,6 +17,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "core/attributes.h"
 #include "core/debug_quote.h"
@@ -436,8 +440,15 @@ class MapPool {
 
 class Reader {
  public:
-  Reader(std::string_view bytes, TextArena& texts)
-      : begin_(reinterpret_cast<const uchar*>(bytes.data())), p_(begin_), end_(begin_ + bytes.size()), texts_(texts) {}
+  // `releasing`: pages wholly behind the cursor go back to the OS as it moves on, and
+  // nothing reads them after (see release_behind).
+  Reader(std::string_view bytes, TextArena& texts, bool releasing)
+      : begin_(reinterpret_cast<const uchar*>(bytes.data())),
+        p_(begin_),
+        end_(begin_ + bytes.size()),
+        counted_(begin_),
+        releasing_(releasing),
+        texts_(texts) {}
 
   bool read(Netlist& netlist) {
     if (!read_netlist(netlist)) return false;
@@ -507,9 +518,17 @@ class Reader {
       }
     }
     if (pos > at_end()) pos = at_end();
-    size_t line = 1;
-    size_t line_start = 0;
-    for (const uchar* q = begin_; q < begin_ + pos;) {
+    // Bytes before counted_ may be given back: their lines were counted then. Every
+    // position reported lies past them, as they were behind the cursor.
+    size_t line = 1 + lines_counted_;
+    size_t line_start = counted_line_start_;
+    const uchar* from = counted_;
+    if (begin_ + pos < from) {
+      line = 1;
+      line_start = 0;
+      from = begin_;
+    }
+    for (const uchar* q = from; q < begin_ + pos;) {
       const void* nl = std::memchr(q, '\n', static_cast<size_t>(begin_ + pos - q));
       if (nl == nullptr) break;
       q = static_cast<const uchar*>(nl) + 1;
@@ -1234,6 +1253,8 @@ class Reader {
           if (!read_colon()) return false;
           if (!read_value(entries.append_pending(std::move(key)))) return false;
           entries.settle_pending(hash);
+          // Between two entries of a map of records no view of the input is held.
+          if (releasing_ && p_ - counted_ >= static_cast<ptrdiff_t>(kReleaseStep)) release_behind();
         }
         c = skip_ws();
         if (c == ',') {
@@ -1257,6 +1278,29 @@ class Reader {
       pool->remember(start, p_, remaining_depth_, out);
     }
     return true;
+  }
+
+  // Gives back the pages wholly behind the cursor, and counts the lines they held, which
+  // error positions need later. The pages around the buffer's ends stay: the allocator
+  // keeps its own data next to them.
+  static constexpr size_t kReleaseStep = size_t{8} << 20;
+  TESVORI_COLD void release_behind() {
+    const uchar* upto = p_;
+    for (const uchar* q = counted_; q < upto;) {
+      const void* nl = std::memchr(q, '\n', static_cast<size_t>(upto - q));
+      if (nl == nullptr) break;
+      q = static_cast<const uchar*>(nl) + 1;
+      ++lines_counted_;
+      counted_line_start_ = static_cast<size_t>(q - begin_);
+    }
+    counted_ = upto;
+#if defined(__linux__)
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(begin_) + page - 1) & ~(page - 1);
+    if (from < released_upto_) from = released_upto_;
+    uintptr_t to = reinterpret_cast<uintptr_t>(upto) & ~(page - 1);
+    if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) released_upto_ = to;
+#endif
   }
 
   // A map of cells or nets grows to the size that its entries so far, spread over the rest
@@ -1471,6 +1515,12 @@ class Reader {
   const uchar* begin_;
   const uchar* p_;
   const uchar* end_;
+  // The lines before counted_, and where the last of them starts.
+  const uchar* counted_;
+  size_t lines_counted_ = 0;
+  size_t counted_line_start_ = 0;
+  bool releasing_;
+  uintptr_t released_upto_ = 0;
   // Entering an array or object with 1 left fails: at most 127 open at once.
   int remaining_depth_ = 128;
   int8_t predicted_[kShapes][kPredictedKeys] = {};
@@ -1486,14 +1536,25 @@ class Reader {
   ReadError error_;
 };
 
-}  // namespace
-
-Result<Netlist, ReadError> parse_netlist(std::string_view bytes) {
+Result<Netlist, ReadError> read_netlist(std::string_view bytes, bool releasing) {
   Netlist netlist;
   netlist.texts = std::make_shared<TextArena>();
-  Reader reader(bytes, *netlist.texts);
+  Reader reader(bytes, *netlist.texts, releasing);
   if (!reader.read(netlist)) return err(reader.take_error());
   return netlist;
+}
+
+// Smaller buffers may share their pages with other allocations; glibc maps these alone.
+constexpr size_t kReleasedFrom = size_t{64} << 20;
+
+}  // namespace
+
+Result<Netlist, ReadError> parse_netlist(std::string_view bytes) { return read_netlist(bytes, false); }
+
+Result<Netlist, ReadError> parse_netlist_releasing(std::string& bytes) {
+  Result<Netlist, ReadError> result = read_netlist(bytes, bytes.size() >= kReleasedFrom);
+  std::string().swap(bytes);
+  return result;
 }
 
 }  // namespace tesvori

@@ -58,6 +58,11 @@ void expect_errors(const std::vector<ErrorCase>& cases) {
     ASSERT_FALSE(result.ok()) << "read without error";
     EXPECT_EQ(read_error_message(result.error()), c.text);
     EXPECT_GE(result.error().line, 1u);
+    std::string bytes = c.document;
+    auto released = parse_netlist_releasing(bytes);
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_FALSE(released.ok());
+    EXPECT_EQ(released.error(), result.error());
   }
 }
 

@@ -428,6 +428,97 @@ TEST(NetlistReaderTest, RecordsAndDefaults) {
   EXPECT_EQ(*m.parameter_default_values.find("P"), AttributeVal::make_string("1"));
 }
 
+// Records that repeat the layout of the one before (field order, port-direction and
+// parameter texts, short net numbers), as large netlists do, and then differ or fail.
+TEST(NetlistReaderTest, ErrorsInRepeatedLayouts) {
+  expect_errors({
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","connections":{}},"b":{"connections":{},"connections":{}}}}}})",
+       "duplicate field `connections` at line 1 column 95"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","connections":{}},"b":{"type":"t","type":"u"}}}}})",
+       "duplicate field `type` at line 1 column 82"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","connections":{}},"b":{"type":"t"}}}}})",
+       "missing field `connections` at line 1 column 76"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","port_directions":{"A":"input","B":"input","Y":"output"},"connections":{}},"b":{"type":"t","port_directions":{"A":"input","B":"input","Y":"sideways"},"connections":{}}}}}})",
+       "unknown variant `sideways`, expected one of `input`, `output`, `inout` at line 1 column 190"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","port_directions":{"A":"input","B":"input","Y":"output"},"connections":{}},"b":{"type":"t","port_directions":{"A":"input","B":"input","Y":"output"}  ,"connections":{},"type":"u"}}}}})",
+       "duplicate field `type` at line 1 column 215"},
+      {R"({"modules":{"m":{"ports":{"p":{"direction":"input","bits":[1234567890]},"q":{"direction":"input","bits":[4294967296]}}}}})",
+       "data did not match any variant of untagged enum BitVal at line 1 column 116"},
+      {R"({"modules":{"m":{"ports":{"p":{"direction":"input","bits":[01]}}}}})",
+       "invalid number at line 1 column 61"},
+      {R"({"modules":{"m":{"ports":{"p":{"direction":"input","bits":[7,1.0]}}}}})",
+       "data did not match any variant of untagged enum BitVal at line 1 column 65"},
+      {R"({"modules":{"m":{"ports":{"p":{"direction":"input","bits":[12e1]}}}}})",
+       "data did not match any variant of untagged enum BitVal at line 1 column 64"},
+      {R"({"modules":{"m":{"ports":{"p":{"direction":"input","bits":[5 ,]}}}}})",
+       "trailing comma at line 1 column 63"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":)",
+       "EOF while parsing a value at line 1 column 38"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","connections":{}},"b":{"type":"t","connections":{})",
+       "EOF while parsing an object at line 1 column 92"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","parameters":{"W":1},"connections":{}},"b":{"type":"t","parameters":{"W":1},"connections":{},"parameters":{}}}}}})",
+       "duplicate field `parameters` at line 1 column 147"},
+      {R"({"modules":{"m":{"cells":{"a":{"type":"t","parameters":{}},"b":{"type":"t","parameters":{ }}}}}})",
+       "missing field `connections` at line 1 column 58"},
+  });
+}
+
+TEST(NetlistReaderTest, RepeatedLayoutsRead) {
+  auto n = parse_netlist(R"({"modules":{"m":{"cells":{
+    "a":{"type":"and","port_directions":{"A":"input","B":"input","Y":"output"},"connections":{"A":[2],"B":[3],"Y":[4]}},
+    "b":{"type":"mux","port_directions":{"A":"input","B":"input","S":"input","Y":"output"},"connections":{"Y":[5]}},
+    "c":{"type" :"and" ,"port_directions" :{"A":"input","B":"input","Y":"output"},"types":1,"connections":{}},
+    "d":{"connections":{"A":[1234567890,"1"]},"type":"or","port_directions":{"A":"input","B":"input","Y":"output"}},
+    "e":{"type":"mux","port_directions":{"A":"input","B":"input","S":"input","Y":"output"},"connections":{},
+         "port_direction":{"A":"input","B":"input","Y":"output"}}}}}})");
+  ASSERT_TRUE(n.ok()) << read_error_message(n.error());
+  const Module& m = n->modules.at_index(0).second;
+  ASSERT_EQ(m.cells.size(), 5u);
+  auto directions = [](const char* inputs) {
+    OrderedMap<PortDirection> out;
+    for (const char* k = inputs; *k != 0; ++k) out.insert_or_assign(std::string(1, *k), PortDirection::Input);
+    out.insert_or_assign("Y", PortDirection::Output);
+    return out;
+  };
+  const OrderedMap<PortDirection> gate = directions("AB"), mux = directions("ABS");
+  const char* types[] = {"and", "mux", "and", "or", "mux"};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const Cell& cell = m.cells.at_index(i).second;
+    EXPECT_EQ(cell.type, types[i]);
+    EXPECT_EQ(cell.port_directions, cell.type == "mux" ? mux : gate);
+  }
+  EXPECT_EQ(*m.cells.at_index(0).second.connections.find("B"), BitList{BitVal::make_net(3)});
+  EXPECT_EQ(*m.cells.at_index(3).second.connections.find("A"),
+            (BitList{BitVal::make_net(1234567890), BitVal::make_const(ConstBit::One)}));
+}
+
+// Maps of thousands of records grow ahead of their entries; a repeated name still keeps
+// its first place and takes the later record.
+TEST(NetlistReaderTest, RepeatedNamesInLargeMaps) {
+  for (int n : {100, 5000, 20000}) {
+    SCOPED_TRACE(n);
+    std::string doc = "{\"modules\":{\"m\":{\"cells\":{";
+    for (int i = 0; i < n; ++i) doc += "\"c" + std::to_string(i) + "\":{\"type\":\"t\",\"connections\":{}},";
+    doc += "\"c17\":{\"type\":\"again\",\"connections\":{}}},\"netnames\":{";
+    for (int i = 0; i < n; ++i) doc += "\"n" + std::to_string(i) + "\":{\"bits\":[" + std::to_string(i) + "]},";
+    doc += "\"n0\":{\"bits\":[]}}}}}";
+    auto result = parse_netlist(doc);
+    ASSERT_TRUE(result.ok()) << read_error_message(result.error());
+    const Module& m = result->modules.at_index(0).second;
+    ASSERT_EQ(m.cells.size(), static_cast<size_t>(n));
+    ASSERT_EQ(m.netnames.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(m.cells.at_index(i).first, "c" + std::to_string(i));
+      ASSERT_EQ(m.cells.index_of("c" + std::to_string(i)), i);
+      ASSERT_EQ(m.cells.at_index(i).second.type, i == 17 ? "again" : "t");
+      ASSERT_EQ(m.netnames.at_index(i).first, "n" + std::to_string(i));
+      ASSERT_EQ(m.netnames.at_index(i).second.bits,
+                i == 0 ? BitList{} : BitList{BitVal::make_net(static_cast<uint32_t>(i))});
+    }
+  }
+}
+
 // A repeated key of a map keeps its first position and takes the later value.
 TEST(NetlistReaderTest, RepeatedMapKeys) {
   auto n = parse_netlist(R"({"modules": {"top": {"ports": {"a": ["input", [2]]}}, "other": {},

@@ -1196,8 +1196,11 @@ class Reader {
   // An object of string keys; a repeated key keeps its first position, later value. The
   // keys of a record's own maps (ports, parameters, attributes) repeat from record to
   // record and are interned; names of modules, cells and nets are unique.
+  // `keys_like`: a map whose keys this one most likely has, in the same order (a cell's
+  // connections, after its port directions).
   template <bool kInternKeys, class V, class ReadValue, class Pool = std::nullptr_t>
-  bool read_map(OrderedMap<V>& out, ReadValue&& read_value, Pool pool = nullptr) {
+  bool read_map(OrderedMap<V>& out, ReadValue&& read_value, Pool pool = nullptr,
+                const OrderedMap<PortDirection>* keys_like = nullptr) {
     int c = skip_ws();
     if (c != '{') {
       if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
@@ -1222,9 +1225,12 @@ class Reader {
     ++p_;
     // Read into a map kept from the last object of this kind, then moved out at its exact
     // size: most maps hold one to four entries, and spare room would cost more than they.
-    // No map holds a map of its own kind, so one per kind is enough.
-    OrderedMap<V>& entries = std::get<OrderedMap<V>>(scratch_maps_);
+    // No map holds a map of its own kind, so one per kind is enough. When the size is
+    // foretold, read into `out` itself, made that large.
+    bool direct = keys_like != nullptr && !keys_like->empty();
+    OrderedMap<V>& entries = direct ? out : std::get<OrderedMap<V>>(scratch_maps_);
     entries.clear();
+    if (direct) entries.reserve(keys_like->size());
     c = skip_ws();
     const uchar* first = p_;
     if (c != '}') {
@@ -1236,7 +1242,8 @@ class Reader {
         if (!parse_string<true>(key_text)) return false;
         // Values are read in place, but for a repeated key.
         if constexpr (kInternKeys) {
-          Text key = texts_.intern(key_text);
+          Text key = known_key(keys_like, entries.size(), key_text);
+          if (key.empty() && !key_text.empty()) key = texts_.intern(key_text);
           if (!read_colon()) return false;
           int64_t earlier = entries.size() <= kPointerSearched ? find_interned(entries, key) : entries.index_of(key);
           if (earlier < 0) {
@@ -1272,7 +1279,13 @@ class Reader {
     ++p_;
     leave();
     if constexpr (std::is_null_pointer_v<Pool>) {
-      entries.move_exact_into(out);
+      if (!direct) {
+        entries.move_exact_into(out);
+      } else if (out.size() != out.capacity()) {  // not as foretold
+        OrderedMap<V>& scratch = std::get<OrderedMap<V>>(scratch_maps_);
+        scratch = std::move(out);
+        scratch.move_exact_into(out);
+      }
     } else {
       pool->take(entries, out);
       pool->remember(start, p_, remaining_depth_, out);
@@ -1313,6 +1326,16 @@ class Reader {
     double foretold = static_cast<double>(end_ - first) / per_entry * 1.05;
     double n = entries.size();
     entries.reserve(static_cast<size_t>(foretold < 2 * n ? 2 * n : foretold > 4 * n ? 4 * n : foretold));
+  }
+
+  // The key at `index` of `keys_like` (interned) when it is `text`, else an empty text.
+  static Text known_key(const OrderedMap<PortDirection>* keys_like, size_t index, std::string_view text) {
+    if (keys_like == nullptr || index >= keys_like->size()) return Text();
+    const Text& known = keys_like->at_index(index).first;
+    if (known.size() != text.size()) return Text();
+    for (size_t i = 0; i < text.size(); ++i)
+      if (known.data()[i] != text[i]) return Text();
+    return known;
   }
 
   // Interned keys are equal exactly when they are the same bytes, so a small map is
@@ -1462,7 +1485,9 @@ class Reader {
         case 4:
           return read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); },
                                 &direction_pool_);
-        default: return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); });
+        default:
+          return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); }, nullptr,
+                                &cell.port_directions);
       }
     });
   }

@@ -470,10 +470,12 @@ TEST(NetlistReaderTest, RepeatedLayoutsRead) {
     "c":{"type" :"and" ,"port_directions" :{"A":"input","B":"input","Y":"output"},"types":1,"connections":{}},
     "d":{"connections":{"A":[1234567890,"1"]},"type":"or","port_directions":{"A":"input","B":"input","Y":"output"}},
     "e":{"type":"mux","port_directions":{"A":"input","B":"input","S":"input","Y":"output"},"connections":{},
-         "port_direction":{"A":"input","B":"input","Y":"output"}}}}}})");
+         "port_direction":{"A":"input","B":"input","Y":"output"}},
+    "f":{"type":"and","port_directions":{"A":"input","B":"input","Y":"output"},
+         "connections":{"Y":[1],"A":[2],"A":[3],"Q":[4],"B":[5]}}}}}})");
   ASSERT_TRUE(n.ok()) << read_error_message(n.error());
   const Module& m = n->modules.at_index(0).second;
-  ASSERT_EQ(m.cells.size(), 5u);
+  ASSERT_EQ(m.cells.size(), 6u);
   auto directions = [](const char* inputs) {
     OrderedMap<PortDirection> out;
     for (const char* k = inputs; *k != 0; ++k) out.insert_or_assign(std::string(1, *k), PortDirection::Input);
@@ -481,8 +483,8 @@ TEST(NetlistReaderTest, RepeatedLayoutsRead) {
     return out;
   };
   const OrderedMap<PortDirection> gate = directions("AB"), mux = directions("ABS");
-  const char* types[] = {"and", "mux", "and", "or", "mux"};
-  for (size_t i = 0; i < 5; ++i) {
+  const char* types[] = {"and", "mux", "and", "or", "mux", "and"};
+  for (size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     const Cell& cell = m.cells.at_index(i).second;
     EXPECT_EQ(cell.type, types[i]);
@@ -491,6 +493,10 @@ TEST(NetlistReaderTest, RepeatedLayoutsRead) {
   EXPECT_EQ(*m.cells.at_index(0).second.connections.find("B"), BitList{BitVal::make_net(3)});
   EXPECT_EQ(*m.cells.at_index(3).second.connections.find("A"),
             (BitList{BitVal::make_net(1234567890), BitVal::make_const(ConstBit::One)}));
+  // Connections in another order than the directions, one repeated, one more.
+  std::vector<std::pair<std::string, uint32_t>> connections;
+  for (const auto& [key, bits] : m.cells.at_index(5).second.connections) connections.emplace_back(key.str(), bits[0].net());
+  EXPECT_EQ(connections, (std::vector<std::pair<std::string, uint32_t>>{{"Y", 1}, {"A", 3}, {"Q", 4}, {"B", 5}}));
 }
 
 // Maps of thousands of records grow ahead of their entries; a repeated name still keeps

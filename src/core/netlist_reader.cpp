@@ -349,7 +349,7 @@ constexpr size_t kInternedValueBytes = 64;
 uint64_t mix_hash(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
 // Interned texts are told apart by their address; longer values by their bytes.
 uint64_t text_hash(const Text& t) {
-  return t.size() <= kInternedValueBytes ? reinterpret_cast<uintptr_t>(t.data()) : OrderedMap<int>::hash_of(t);
+  return t.size() <= kInternedValueBytes ? reinterpret_cast<uintptr_t>(t.data()) : hash_text(t);
 }
 uint64_t value_hash(PortDirection d) { return static_cast<uint64_t>(d); }
 uint64_t value_hash(const AttributeVal& v) { return text_hash(v.text) ^ (uint64_t{v.number} << 1) ^ uint64_t{v.is_string}; }

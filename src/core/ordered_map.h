@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -245,27 +244,7 @@ class OrderedMap {
     insert_probed(std::move(key), std::move(value), p);
   }
 
-  // Not std::hash (a byte-wise murmur in libstdc++): a word at a time, for the long
-  // unique names of cells and nets.
-  static uint32_t hash_of(std::string_view key) {
-    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-    size_t n = key.size();
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    auto mix = [&h](uint64_t w) {
-      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 31;
-    };
-    if (n >= 8) {
-      for (; n > 8; p += 8, n -= 8) mix(load<uint64_t>(p));
-      mix(load<uint64_t>(p + n - 8));  // the last word, overlapping the one before
-    } else if (n >= 4) {
-      mix(load<uint32_t>(p) | uint64_t{load<uint32_t>(p + n - 4)} << 32);
-    } else if (n > 0) {
-      mix(p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16);
-    }
-    h *= 0x94D049BB133111EBull;
-    return static_cast<uint32_t>(h ^ (h >> 32));
-  }
+  static uint32_t hash_of(std::string_view key) { return hash_text(key); }
 
   bool operator==(const OrderedMap& other) const {
     if (size() != other.size()) return false;
@@ -379,13 +358,6 @@ class OrderedMap {
     }
   }
 
-
-  template <class W>
-  static W load(const unsigned char* p) {
-    W w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  }
 
   void place(Slot slot) {
     std::vector<Slot>& slots = *rep_->slots;

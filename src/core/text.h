@@ -12,10 +12,41 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 namespace tesvori {
+
+// Not std::hash (a byte-wise murmur in libstdc++): a word at a time, for the long unique
+// names of cells and nets.
+inline uint32_t hash_text(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  auto load64 = [](const unsigned char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  auto load32 = [](const unsigned char* at) {
+    uint32_t w;
+    std::memcpy(&w, at, sizeof w);
+    return uint64_t{w};
+  };
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  if (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) mix(load64(p));
+    mix(load64(p + n - 8));  // the last word, overlapping the one before
+  } else if (n >= 4) {
+    mix(load32(p) | load32(p + n - 4) << 32);
+  } else if (n > 0) {
+    mix(p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16);
+  }
+  h *= 0x94D049BB133111EBull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
 
 // Half the size of a std::string and no allocation of its own when it views bytes that
 // live longer than it: an arena's, or a literal's. Made from any other string it holds a
@@ -189,12 +220,44 @@ class TextArena {
     size_t size = 0;
   };
 
+  // An open-addressing set of the interned texts, half full at most.
+  struct Interned {
+    const char* data = nullptr;  // null: a free slot
+    uint32_t size = 0;
+    uint32_t hash = 0;
+  };
+
   Text intern_in_set(std::string_view s) {
-    auto it = interned_.find(s);
-    if (it != interned_.end()) return Text::view_of(*it);
+    uint32_t hash = hash_text(s);
+    size_t mask = interned_.size() - 1;
+    if (!interned_.empty()) {
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Interned& slot = interned_[i];
+        if (slot.data == nullptr) break;
+        if (slot.hash == hash && slot.size == s.size() && std::memcmp(slot.data, s.data(), s.size()) == 0)
+          return Text::view_of(std::string_view(slot.data, slot.size));
+      }
+    }
     Text kept = keep(s);
-    interned_.insert(kept.view());
+    if (2 * (interned_count_ + 1) > interned_.size()) grow_interned();
+    mask = interned_.size() - 1;
+    size_t i = hash & mask;
+    while (interned_[i].data != nullptr) i = (i + 1) & mask;
+    interned_[i] = Interned{kept.data(), static_cast<uint32_t>(s.size()), hash};
+    ++interned_count_;
     return kept;
+  }
+
+  void grow_interned() {
+    std::vector<Interned> old(interned_.empty() ? 64 : interned_.size() * 2);
+    old.swap(interned_);
+    size_t mask = interned_.size() - 1;
+    for (const Interned& slot : old) {
+      if (slot.data == nullptr) continue;
+      size_t i = slot.hash & mask;
+      while (interned_[i].data != nullptr) i = (i + 1) & mask;
+      interned_[i] = slot;
+    }
   }
 
   const char* place(std::string_view s) {
@@ -223,7 +286,8 @@ class TextArena {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
-  std::unordered_set<std::string_view> interned_;
+  std::vector<Interned> interned_;
+  size_t interned_count_ = 0;
   Recent recent_[kRecent];
 };
 

@@ -317,7 +317,9 @@ class OrderedMap {
 
   // Before any change: a block that other maps hold is copied first.
   void unshare() {
-    if (unique()) return;
+    if (!unique()) take_own_copy();
+  }
+  void take_own_copy() {
     Rep* copy = Rep::make(rep_->size);
     try {
       for (uint32_t i = 0; i < rep_->size; ++i) copy->push(Entry(rep_->entries()[i]));

@@ -1255,11 +1255,10 @@ class Reader {
           }
         } else {
           if (entries.size() == entries.capacity() && entries.size() >= kEstimatedFrom) grow_by_estimate(entries, first);
+          // Indexed once whole: nothing looks a name up before.
           Text key = texts_.keep(key_text);
-          uint32_t hash = entries.early_hash(key);
           if (!read_colon()) return false;
-          if (!read_value(entries.append_pending(std::move(key)))) return false;
-          entries.settle_pending(hash);
+          if (!read_value(entries.append_unsettled(std::move(key)))) return false;
           // Between two entries of a map of records no view of the input is held.
           if (releasing_ && p_ - counted_ >= static_cast<ptrdiff_t>(kReleaseStep)) release_behind();
         }
@@ -1278,6 +1277,7 @@ class Reader {
     }
     ++p_;
     leave();
+    if (!kInternKeys) entries.settle_appended();
     if constexpr (std::is_null_pointer_v<Pool>) {
       if (!direct) {
         entries.move_exact_into(out);

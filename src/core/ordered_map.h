@@ -159,39 +159,70 @@ class OrderedMap {
     return value;
   }
 
-  // Insertion of a value built in place, in two steps: append_pending puts the key with a
-  // default value at the end, outside the index; settle_pending(early_hash(key)), with
-  // no change to the map between, then either indexes it or, when an earlier entry has
-  // the key, moves the value there (a repeated key keeps its first position) and drops
-  // the pending entry.
-  V& append_pending(Text key) {
+  // For a map filled in one go, with nothing looked up until it is whole: append_unsettled
+  // puts the key with a default value at the end, outside the index; settle_appended then
+  // indexes every entry at once, at the final size, and folds each repeated key into its
+  // first entry (which keeps its position and takes the last value).
+  V& append_unsettled(Text key) {
     unshare();
     if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
     return rep_->emplace(std::move(key));
   }
-  void settle_pending(uint32_t early_hash) {
+  void settle_appended() {
+    if (rep_ == nullptr) return;
+    unshare();
+    rep_->slots.reset();
+    size_t n = size();
     Entry* entries = rep_->entries();
-    Entry& pending = entries[size() - 1];
-    int64_t earlier = -1;
-    if (indexed()) {
-      earlier = index_of(pending.first, early_hash);
-    } else {
-      for (uint32_t i = 0; i + 1 < rep_->size; ++i)
-        if (entries[i].first == pending.first) {
-          earlier = static_cast<int64_t>(i);
-          break;
+    if (n <= kLinearLimit) {
+      size_t kept = 0;
+      for (size_t i = 0; i < n; ++i) {
+        size_t j = 0;
+        while (j < kept && !(entries[j].first == entries[i].first)) ++j;
+        if (j < kept) {
+          entries[j].second = std::move(entries[i].second);
+        } else if (kept++ != i) {
+          entries[kept - 1] = std::move(entries[i]);
         }
+      }
+      truncate(kept);
+      return;
     }
-    if (earlier >= 0) {
-      entries[earlier].second = std::move(pending.second);
-      pending.~Entry();
-      --rep_->size;
-    } else if (indexed()) {
-      if (size() * 2 > rep_->slots->size()) regrow_index();
-      place(Slot{static_cast<uint32_t>(size() - 1), early_hash});
-    } else if (size() > kLinearLimit) {
-      build_index();
+    std::vector<uint32_t> hashes(n);
+    for (size_t i = 0; i < n; ++i) hashes[i] = hash_of(entries[i].first);
+    size_t slot_count = 64;
+    while (slot_count < n * 2) slot_count *= 2;
+    rep_->slots = std::make_unique<std::vector<Slot>>(slot_count, Slot{});
+    std::vector<Slot>& slots = *rep_->slots;
+    size_t mask = slot_count - 1;
+    std::vector<bool> folded;
+    // Slots are fetched ahead, so that many misses are under way at once.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(slots.data() + (hashes[i + kAhead] & mask));
+      uint32_t hash = hashes[i];
+      size_t s = hash & mask;
+      for (; slots[s].entry != kEmpty; s = (s + 1) & mask) {
+        if (slots[s].hash == hash && entries[slots[s].entry].first == entries[i].first) break;
+      }
+      if (slots[s].entry == kEmpty) {
+        slots[s] = Slot{static_cast<uint32_t>(i), hash};
+      } else {
+        entries[slots[s].entry].second = std::move(entries[i].second);
+        if (folded.empty()) folded.resize(n);
+        folded[i] = true;
+      }
     }
+    if (folded.empty()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (folded[i]) continue;
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    truncate(kept);
+    rep_->slots.reset();
+    build_index();
   }
 
   // A repeated key keeps its first position and takes the new value.
@@ -221,27 +252,6 @@ class OrderedMap {
     }
     Rep::free(rep_);
     rep_ = moved;
-  }
-
-  // The hash insert_or_assign(key, value, hash) takes, with the key's first index slot
-  // fetched into the cache meanwhile: for a key read long before its value, in a map
-  // large enough that the slot is seldom cached. 0 when the map has no index yet.
-  uint32_t early_hash(std::string_view key) const {
-    if (!indexed()) return 0;
-    uint32_t hash = hash_of(key);
-    const std::vector<Slot>& slots = *rep_->slots;
-    __builtin_prefetch(slots.data() + (hash & (slots.size() - 1)));
-    return hash;
-  }
-
-  // insert_or_assign with the early_hash of the key, taken with no change to the map since.
-  void insert_or_assign(Text key, V value, uint32_t early_hash) {
-    Probe p{index_of(key, early_hash), early_hash};
-    if (p.index >= 0) {
-      at_index(static_cast<size_t>(p.index)).second = std::move(value);
-      return;
-    }
-    insert_probed(std::move(key), std::move(value), p);
   }
 
   static uint32_t hash_of(std::string_view key) { return hash_text(key); }
@@ -309,6 +319,11 @@ class OrderedMap {
 
   bool unique() const { return rep_ == nullptr || rep_->refs.load(std::memory_order_acquire) == 1; }
   bool indexed() const { return rep_ != nullptr && rep_->slots != nullptr; }
+
+  // Drops the entries from `n` on (the map holds its block alone).
+  void truncate(size_t n) {
+    while (rep_->size > n) rep_->entries()[--rep_->size].~Entry();
+  }
 
   void release() {
     if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Rep::free(rep_);

@@ -93,29 +93,25 @@ TEST(OrderedMapTest, ReorderMovesEntriesAndKeepsLookups) {
 
 // The ways of inserting that the reader uses give what insert_or_assign gives, below and
 // above the size at which the index starts.
-TEST(OrderedMapTest, InPlaceAndEarlyHashInsertsMatchInsertOrAssign) {
+TEST(OrderedMapTest, InPlaceInsertsMatchInsertOrAssign) {
   for (int n : {1, 12, 13, 64, 1000}) {
     SCOPED_TRACE(n);
-    OrderedMap<int> expected, pending, hashed, absent;
+    OrderedMap<int> expected, absent, unsettled;
     for (int i = 0; i < n; ++i) {
       // Every fourth key is one met before.
       std::string key = "k" + std::to_string(i % 4 == 3 ? i / 2 : i);
       bool again = expected.contains(key);
       expected.insert_or_assign(key, i);
-      uint32_t hash = pending.early_hash(key);
-      pending.append_pending(Text(key)) = i;
-      pending.settle_pending(hash);
-      hashed.insert_or_assign(Text(key), i, hashed.early_hash(key));
       if (!again) absent.emplace_absent(Text(key)) = i;
+      unsettled.append_unsettled(Text(key)) = i;
     }
-    EXPECT_EQ(pending, expected);
-    EXPECT_EQ(hashed, expected);
+    unsettled.settle_appended();
+    EXPECT_EQ(unsettled, expected);
     EXPECT_EQ(keys(absent), keys(expected));
     for (const auto& [key, value] : expected) {
-      EXPECT_EQ(*pending.find(key), value);
-      EXPECT_EQ(pending.index_of(key), expected.index_of(key));
-      EXPECT_EQ(hashed.index_of(key), expected.index_of(key));
+      EXPECT_EQ(*unsettled.find(key), value);
       EXPECT_EQ(absent.index_of(key), expected.index_of(key));
+      EXPECT_EQ(unsettled.index_of(key), expected.index_of(key));
     }
   }
 }

@@ -360,8 +360,6 @@ uint64_t value_hash(const AttributeVal& v) { return text_hash(v.text) ^ (uint64_
 template <class V>
 class MapPool {
  public:
-  // Gives `out` the entries of `read` (a map read into, left empty): a pooled equal map
-  // when there is one, so that most maps cost no block of their own.
   // The map that the bytes at `p` read as, when they begin with the text of one read
   // before at the same depth (that text's length in `taken`): cells of one type repeat
   // their port directions byte for byte, and word-level cells of one width their
@@ -389,6 +387,8 @@ class MapPool {
     r.map = map;
   }
 
+  // Gives `out` the entries of `read` (a map read into, left empty): a pooled equal map
+  // when there is one, so that most maps cost no block of their own.
   void take(OrderedMap<V>& read, OrderedMap<V>& out) {
     if (read.empty()) {
       out = OrderedMap<V>();

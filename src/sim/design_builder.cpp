@@ -111,9 +111,10 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
   // The netlist is read and parsed before the order file is opened, so its errors win.
   auto netlist_bytes = read_whole_file(netlist_path, file_hooks);
   if (!netlist_bytes.ok()) return err(CoreError(std::move(netlist_bytes).error()));
-  auto netlist = parse_netlist(*netlist_bytes);
+  // The file's pages go back as the reading moves past them: at its peak, construction
+  // holds the records and not the file as well.
+  auto netlist = parse_netlist_releasing(*netlist_bytes);
   if (!netlist.ok()) return err(CoreError(std::move(netlist).error()));
-  std::string().swap(netlist_bytes.value());
 
   auto torder_text = read_whole_file(torder_path, file_hooks);
   if (!torder_text.ok()) return err(CoreError(std::move(torder_text).error()));

@@ -528,13 +528,7 @@ class Reader {
       line_start = 0;
       from = begin_;
     }
-    for (const uchar* q = from; q < begin_ + pos;) {
-      const void* nl = std::memchr(q, '\n', static_cast<size_t>(begin_ + pos - q));
-      if (nl == nullptr) break;
-      q = static_cast<const uchar*>(nl) + 1;
-      ++line;
-      line_start = static_cast<size_t>(q - begin_);
-    }
+    count_lines(from, begin_ + pos, line, line_start);
     error_.message = std::move(message);
     error_.line = static_cast<uint32_t>(line > UINT32_MAX ? UINT32_MAX : line);
     size_t column = pos - line_start;
@@ -1299,13 +1293,7 @@ class Reader {
   static constexpr size_t kReleaseStep = size_t{8} << 20;
   TESVORI_COLD void release_behind() {
     const uchar* upto = p_;
-    for (const uchar* q = counted_; q < upto;) {
-      const void* nl = std::memchr(q, '\n', static_cast<size_t>(upto - q));
-      if (nl == nullptr) break;
-      q = static_cast<const uchar*>(nl) + 1;
-      ++lines_counted_;
-      counted_line_start_ = static_cast<size_t>(q - begin_);
-    }
+    count_lines(counted_, upto, lines_counted_, counted_line_start_);
     counted_ = upto;
 #if defined(__linux__)
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -1314,6 +1302,18 @@ class Reader {
     uintptr_t to = reinterpret_cast<uintptr_t>(upto) & ~(page - 1);
     if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) released_upto_ = to;
 #endif
+  }
+
+  // Adds the line feeds in [from, to) to `lines`; `line_start` becomes the offset past the
+  // last of them.
+  void count_lines(const uchar* from, const uchar* to, size_t& lines, size_t& line_start) const {
+    for (const uchar* q = from; q < to;) {
+      const void* nl = std::memchr(q, '\n', static_cast<size_t>(to - q));
+      if (nl == nullptr) break;
+      q = static_cast<const uchar*>(nl) + 1;
+      ++lines;
+      line_start = static_cast<size_t>(q - begin_);
+    }
   }
 
   // A map of cells or nets grows to the size that its entries so far, spread over the rest

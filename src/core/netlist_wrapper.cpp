@@ -99,14 +99,14 @@ std::vector<uint32_t> topological_indices(const OrderedMap<Cell>& cells, const s
   constexpr size_t kAhead = 8;
   uint32_t hashes[kAhead];
   for (size_t i = 0; i < std::min(kAhead, listed.size()); ++i) {
-    hashes[i] = OrderedMap<Cell>::hash_key(listed[i]);
+    hashes[i] = OrderedMap<Cell>::hash_of(listed[i]);
     cells.prefetch(hashes[i]);
   }
   for (size_t i = 0; i < listed.size(); ++i) {
     std::string_view name = listed[i];
     int64_t index = cells.index_of_hashed(name, hashes[i % kAhead]);
     if (i + kAhead < listed.size()) {
-      hashes[i % kAhead] = OrderedMap<Cell>::hash_key(listed[i + kAhead]);
+      hashes[i % kAhead] = OrderedMap<Cell>::hash_of(listed[i + kAhead]);
       cells.prefetch(hashes[i % kAhead]);
     }
     if (index < 0 || placed[static_cast<size_t>(index)]) continue;

@@ -108,9 +108,10 @@ class OrderedMap {
     clear();
   }
 
-  // Lookups of many keys at once hash each key some keys ahead and fetch its slot, so that
-  // the lookups do not wait for memory one after another.
-  static uint32_t hash_key(std::string_view key) { return hash_of(key); }
+  static uint32_t hash_of(std::string_view key) { return hash_text(key); }
+
+  // Lookups of many keys at once hash each key (hash_of) some keys ahead and fetch its
+  // slot, so that the lookups do not wait for memory one after another.
   void prefetch(uint32_t hash) const {
     if (indexed()) __builtin_prefetch(rep_->slots->data() + (hash & (rep_->slots->size() - 1)));
   }
@@ -128,34 +129,17 @@ class OrderedMap {
 
   // Appends a key that `probe` found absent, with no change to the map since.
   void insert_probed(Text key, V value, const Probe& probe) {
-    unshare();
-    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+    make_room();
     rep_->push(Entry(std::move(key), std::move(value)));
-    if (indexed()) {
-      if (size() * 2 > rep_->slots->size()) regrow_index();
-      place(Slot{static_cast<uint32_t>(size() - 1), probe.hash});
-    } else if (size() > kLinearLimit) {
-      build_index();
-    }
+    index_last(probe.hash);
   }
 
-  // Appends a key that the caller knows to be absent.
-  void append_absent(Text key, V value) {
-    uint32_t hash = indexed() ? hash_of(key) : 0;
-    insert_probed(std::move(key), std::move(value), Probe{-1, hash});
-  }
-
-  // The same, for a value then built in place (the reference lasts until the map changes).
+  // Appends a key that the caller knows to be absent, for a value then built in place (the
+  // reference lasts until the map changes).
   V& emplace_absent(Text key) {
-    unshare();
-    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+    make_room();
     V& value = rep_->emplace(std::move(key));
-    if (indexed()) {
-      if (size() * 2 > rep_->slots->size()) regrow_index();
-      place(Slot{static_cast<uint32_t>(size() - 1), hash_of(rep_->entries()[size() - 1].first)});
-    } else if (size() > kLinearLimit) {
-      build_index();
-    }
+    index_last(indexed() ? hash_of(rep_->entries()[size() - 1].first) : 0);
     return value;
   }
 
@@ -164,8 +148,7 @@ class OrderedMap {
   // indexes every entry at once, at the final size, and folds each repeated key into its
   // first entry (which keeps its position and takes the last value).
   V& append_unsettled(Text key) {
-    unshare();
-    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+    make_room();
     return rep_->emplace(std::move(key));
   }
   void settle_appended() {
@@ -254,8 +237,6 @@ class OrderedMap {
     rep_ = moved;
   }
 
-  static uint32_t hash_of(std::string_view key) { return hash_text(key); }
-
   bool operator==(const OrderedMap& other) const {
     if (size() != other.size()) return false;
     if (rep_ == other.rep_) return true;
@@ -320,6 +301,21 @@ class OrderedMap {
   bool unique() const { return rep_ == nullptr || rep_->refs.load(std::memory_order_acquire) == 1; }
   bool indexed() const { return rep_ != nullptr && rep_->slots != nullptr; }
 
+  // Room for one entry more, in a block of the map's own.
+  void make_room() {
+    unshare();
+    if (size() == capacity()) regrow(capacity() < 2 ? 2 : capacity() * 2);
+  }
+  // Indexes the entry just appended, whose key hashes to `hash` (unread without an index).
+  void index_last(uint32_t hash) {
+    if (indexed()) {
+      if (size() * 2 > rep_->slots->size()) regrow_index();
+      place(Slot{static_cast<uint32_t>(size() - 1), hash});
+    } else if (size() > kLinearLimit) {
+      build_index();
+    }
+  }
+
   // Drops the entries from `n` on (the map holds its block alone).
   void truncate(size_t n) {
     while (rep_->size > n) rep_->entries()[--rep_->size].~Entry();
@@ -374,7 +370,6 @@ class OrderedMap {
       if (slot.hash == hash && entries[slot.entry].first == key) return slot.entry;
     }
   }
-
 
   void place(Slot slot) {
     std::vector<Slot>& slots = *rep_->slots;

@@ -16,33 +16,35 @@
 
 namespace tesvori {
 
+template <class W>
+W load_word(const unsigned char* p) {
+  W w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A text of 1 to 7 bytes as one word, loaded in overlapping pieces so that no byte outside
+// it is read; with the length, the word tells the text from every other.
+inline uint64_t short_text_word(const unsigned char* p, size_t n) {
+  if (n >= 4) return load_word<uint32_t>(p) | uint64_t{load_word<uint32_t>(p + n - 4)} << 32;
+  return p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
+}
+
 // Not std::hash (a byte-wise murmur in libstdc++): a word at a time, for the long unique
 // names of cells and nets.
 inline uint32_t hash_text(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   size_t n = text.size();
-  auto load64 = [](const unsigned char* at) {
-    uint64_t w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  };
-  auto load32 = [](const unsigned char* at) {
-    uint32_t w;
-    std::memcpy(&w, at, sizeof w);
-    return uint64_t{w};
-  };
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   auto mix = [&h](uint64_t w) {
     h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
     h ^= h >> 31;
   };
   if (n >= 8) {
-    for (; n > 8; p += 8, n -= 8) mix(load64(p));
-    mix(load64(p + n - 8));  // the last word, overlapping the one before
-  } else if (n >= 4) {
-    mix(load32(p) | load32(p + n - 4) << 32);
+    for (; n > 8; p += 8, n -= 8) mix(load_word<uint64_t>(p));
+    mix(load_word<uint64_t>(p + n - 8));  // the last word, overlapping the one before
   } else if (n > 0) {
-    mix(p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16);
+    mix(short_text_word(p, n));
   }
   h *= 0x94D049BB133111EBull;
   return static_cast<uint32_t>(h ^ (h >> 32));
@@ -187,8 +189,7 @@ class TextArena {
   static constexpr size_t kShortText = 16;
   static constexpr size_t kRecent = 512;
 
-  // With the length, the words tell a short text from every other: up to 16 bytes, loaded
-  // in overlapping pieces so that no byte outside the text is read.
+  // With the length, the words tell a short text (1 to 16 bytes) from every other.
   struct ShortKey {
     uint64_t words[2] = {0, 0};
   };
@@ -197,20 +198,12 @@ class TextArena {
     size_t n = s.size();
     ShortKey k;
     if (n >= 8) {
-      k.words[0] = load<uint64_t>(p);
-      k.words[1] = load<uint64_t>(p + n - 8);
-    } else if (n >= 4) {
-      k.words[0] = load<uint32_t>(p) | uint64_t{load<uint32_t>(p + n - 4)} << 32;
+      k.words[0] = load_word<uint64_t>(p);
+      k.words[1] = load_word<uint64_t>(p + n - 8);
     } else {
-      k.words[0] = p[0] | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
+      k.words[0] = short_text_word(p, n);
     }
     return k;
-  }
-  template <class W>
-  static W load(const unsigned char* p) {
-    W w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
   }
 
   // An empty slot's size, 0, matches no text that gets here.

@@ -1,6 +1,6 @@
-// bench_schedule.cpp: the event-driven schedule against the full pass, in one run, on the
-// designs that bench/schedule_designs.py prepares (picorv32 gate and ASAP7, and every
-// conformance design in every flavour).
+// bench_schedule.cpp: the schedules of a settle against each other (full pass, event-driven,
+// waveform), in one run, on the designs that bench/schedule_designs.py prepares (picorv32
+// gate and ASAP7, and every conformance design in every flavour).
 //
 //   python3 bench/schedule_designs.py build/bench-designs
 //   bench_schedule [build/bench-designs/manifest.txt] [--cycles N] [--only SUBSTRING]
@@ -9,8 +9,9 @@
 // inputs; cycles per second of a cycle-by-cycle replay of the design's steps, with every
 // input port written and every output port read through the core after each settle;
 // eval() steps per second (write the step's inputs, settle); and the cell evaluations
-// per cycle or step and nanoseconds per evaluated cell. Ratios are event-driven over full
-// pass, measured in the same run.
+// per cycle or step, passes per settle of the eval() steps and nanoseconds per evaluated
+// cell. Ratios are each schedule's speed over the event-driven one's, measured in the same
+// run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -126,7 +127,13 @@ struct Figures {
 
 struct Results {
   Figures clocked, replay, steps;
+  double passes_per_settle = 0;
 };
+
+constexpr Schedule kSchedules[] = {Schedule::FullPass, Schedule::EventDriven, Schedule::Waveform};
+constexpr int kCount = 3;
+constexpr int kEvent = 1;
+const char* const kScheduleName[] = {"full", "event", "waveform"};
 
 bool make_bench(const std::string& netlist, const std::string& torder, const Stimulus& s, Schedule schedule,
                 Bench& b) {
@@ -164,15 +171,15 @@ void warm_up(Bench& b, const Stimulus& s) {
     b.cycles(2);
 }
 
-// Both schedules, measured in alternating blocks of the same work so that a change of the
-// machine's load hits both alike. Index 0 is the full pass, 1 the event-driven schedule.
+// Every schedule, measured in alternating blocks of the same work so that a change of the
+// machine's load hits all alike; indexed as kSchedules.
 bool run(const std::string& netlist, const std::string& torder, const Stimulus& s, uint64_t cycles,
-         double min_seconds, Results (&r)[2]) {
-  Bench b[2];
-  if (!make_bench(netlist, torder, s, Schedule::FullPass, b[0]) ||
-      !make_bench(netlist, torder, s, Schedule::EventDriven, b[1]))
-    return false;
-  uint64_t sink[2] = {0, 0};
+         double min_seconds, Results (&r)[kCount], bool& waveform_applies) {
+  Bench b[kCount];
+  for (int k = 0; k < kCount; ++k)
+    if (!make_bench(netlist, torder, s, kSchedules[k], b[k])) return false;
+  waveform_applies = b[2].design.waveform_applies();
+  uint64_t sink[kCount] = {};
   auto timed = [&](int k, Figures& f, auto&& work) {
     uint64_t e0 = b[k].design.cell_evaluations();
     auto t = Clock::now();
@@ -190,7 +197,7 @@ bool run(const std::string& netlist, const std::string& torder, const Stimulus& 
     const uint64_t block = std::max<uint64_t>(1, cycles / 20);
     for (uint64_t done = 0; done < cycles;) {
       const uint64_t n = std::min(block, cycles - done);
-      for (int k = 0; k < 2; ++k) timed(k, r[k].clocked, [&] { b[k].cycles(n); return n; });
+      for (int k = 0; k < kCount; ++k) timed(k, r[k].clocked, [&] { b[k].cycles(n); return n; });
       done += n;
     }
   }
@@ -203,7 +210,7 @@ bool run(const std::string& netlist, const std::string& torder, const Stimulus& 
   do {
     for (size_t first = 0; first < s.steps.size(); first += kBlock) {
       const size_t last = std::min(s.steps.size(), first + kBlock);
-      for (int k = 0; k < 2; ++k)
+      for (int k = 0; k < kCount; ++k)
         timed(k, r[k].replay, [&] {
           for (size_t i = first; i < last; ++i) {
             b[k].write(s.steps[i]);
@@ -217,14 +224,14 @@ bool run(const std::string& netlist, const std::string& torder, const Stimulus& 
           return last - first;
         });
     }
-  } while (r[1].replay.seconds < min_seconds);
+  } while (r[kEvent].replay.seconds < min_seconds);
 
   // eval() steps: the inputs written and settled, nothing clocked, nothing read.
   for (Bench& x : b) warm_up(x, s);
   do {
     for (size_t first = 0; first < s.steps.size(); first += kBlock) {
       const size_t last = std::min(s.steps.size(), first + kBlock);
-      for (int k = 0; k < 2; ++k)
+      for (int k = 0; k < kCount; ++k)
         timed(k, r[k].steps, [&] {
           for (size_t i = first; i < last; ++i) {
             b[k].write(s.steps[i]);
@@ -233,10 +240,22 @@ bool run(const std::string& netlist, const std::string& torder, const Stimulus& 
           return last - first;
         });
     }
-  } while (r[1].steps.seconds < min_seconds);
+  } while (r[kEvent].steps.seconds < min_seconds);
 
-  // The two schedules must have read the same outputs.
-  if (sink[0] != sink[1]) internal_failure("bench: the schedules read different outputs");
+  // Passes per settle of the eval() steps, untimed: a poll between any two passes.
+  for (int k = 0; k < kCount; ++k) {
+    warm_up(b[k], s);
+    uint64_t polls = 0;
+    for (const Step& step : s.steps) {
+      b[k].write(step);
+      b[k].check(eval(b[k].design, counting_hooks(&polls)));
+    }
+    r[k].passes_per_settle = s.steps.empty() ? 0 : double(polls + s.steps.size()) / double(s.steps.size());
+  }
+
+  // The schedules must have read the same outputs.
+  for (int k = 1; k < kCount; ++k)
+    if (sink[k] != sink[0]) internal_failure("bench: the schedules read different outputs");
   return true;
 }
 
@@ -254,7 +273,7 @@ std::string default_manifest() {
 }
 
 void print_rule() {
-  std::printf("%s\n", std::string(118, '-').c_str());
+  std::printf("%s\n", std::string(128, '-').c_str());
 }
 
 }  // namespace
@@ -280,14 +299,13 @@ int main(int argc, char** argv) {
   std::printf("machine: %s, %u hardware threads; one thread\n", cpu_model().c_str(),
               std::thread::hardware_concurrency());
   std::printf("clocked: run_clock_cycles(%llu) with fixed inputs; replay: per step write inputs, eval(), read\n"
-              "outputs, eval_clocked(1), read outputs; eval(): per step write inputs, eval(). Ratio: event / full.\n",
+              "outputs, eval_clocked(1), read outputs; eval(): per step write inputs, eval(). Ratios: over event.\n",
               static_cast<unsigned long long>(cycles));
   print_rule();
-  std::printf("%-16s %6s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %5s\n", "design", "cells", "clk full",
-              "clk event", "ratio", "rpl full", "rpl event", "ratio", "eval full", "eval evt", "ratio", "ev/cyc",
-              "ev/cyc", "ns/ev");
-  std::printf("%-16s %6s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %5s\n", "", "", "cycles/s", "cycles/s",
-              "", "cycles/s", "cycles/s", "", "steps/s", "steps/s", "", "full", "event", "event");
+  std::printf("%-17s %-8s %6s | %9s %6s | %9s %6s | %9s %8s %6s | %9s %7s %6s\n", "design", "schedule", "cells",
+              "clocked", "ratio", "replay", "ratio", "eval()", "us/eval", "ratio", "ev/unit", "passes", "ns/ev");
+  std::printf("%-17s %-8s %6s | %9s %6s | %9s %6s | %9s %8s %6s | %9s %7s %6s\n", "", "", "", "cycles/s", "",
+              "cycles/s", "", "steps/s", "", "", "", "/settle", "");
   print_rule();
   std::string label, netlist, torder, steps_path;
   try {
@@ -298,31 +316,34 @@ int main(int argc, char** argv) {
         std::printf("%s: no steps file %s\n", label.c_str(), steps_path.c_str());
         continue;
       }
-      Results r[2];
-      if (!run(netlist, torder, s, cycles, min_seconds, r)) continue;
-      const Results& full = r[0];
-      const Results& event = r[1];
-      auto ratio = [](const Figures& e, const Figures& f) {
-        return f.per_second() > 0 ? e.per_second() / f.per_second() : 0.0;
+      Results r[kCount];
+      bool waveform_applies = false;
+      if (!run(netlist, torder, s, cycles, min_seconds, r, waveform_applies)) continue;
+      const Results& event = r[kEvent];
+      auto ratio = [](const Figures& x, const Figures& e) {
+        return e.per_second() > 0 ? x.per_second() / e.per_second() : 0.0;
       };
       // Evaluations per cycle and ns per evaluation from the clocked run, or from the
       // eval() steps for a combinational design.
       const bool clocked = !s.clock.empty();
-      const Figures& fe = clocked ? full.clocked : full.steps;
-      const Figures& ee = clocked ? event.clocked : event.steps;
       Bench probe;
       size_t cells = make_bench(netlist, torder, s, Schedule::EventDriven, probe) ? probe.design.cells().size() : 0;
-      char clk_full[16] = "-", clk_event[16] = "-", clk_ratio[16] = "-";
-      if (clocked) {
-        std::snprintf(clk_full, sizeof clk_full, "%.0f", full.clocked.per_second());
-        std::snprintf(clk_event, sizeof clk_event, "%.0f", event.clocked.per_second());
-        std::snprintf(clk_ratio, sizeof clk_ratio, "%.1f", ratio(event.clocked, full.clocked));
+      for (int k = 0; k < kCount; ++k) {
+        const Results& x = r[k];
+        const Figures& ev = clocked ? x.clocked : x.steps;
+        char clk[16] = "-", clk_ratio[16] = "-";
+        if (clocked) {
+          std::snprintf(clk, sizeof clk, "%.0f", x.clocked.per_second());
+          std::snprintf(clk_ratio, sizeof clk_ratio, "%.2f", ratio(x.clocked, event.clocked));
+        }
+        // A design that the waveform schedule does not take is settled event-driven.
+        const char* name = k == 2 && !waveform_applies ? "(event)" : kScheduleName[k];
+        std::printf("%-17s %-8s %6zu | %9s %6s | %9.0f %6.2f | %9.0f %8.2f %6.2f | %9.0f %7.1f %6.2f\n",
+                    k == 0 ? label.c_str() : "", name, cells, clk, clk_ratio, x.replay.per_second(),
+                    ratio(x.replay, event.replay), x.steps.per_second(),
+                    x.steps.per_second() > 0 ? 1e6 / x.steps.per_second() : 0.0, ratio(x.steps, event.steps),
+                    ev.evaluations_per_unit(), x.passes_per_settle, ev.ns_per_evaluation());
       }
-      std::printf("%-16s %6zu | %9s %9s %6s | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.0f %5.2f\n",
-                  label.c_str(), cells, clk_full, clk_event, clk_ratio, full.replay.per_second(),
-                  event.replay.per_second(), ratio(event.replay, full.replay), full.steps.per_second(),
-                  event.steps.per_second(), ratio(event.steps, full.steps), fe.evaluations_per_unit(),
-                  ee.evaluations_per_unit(), ee.ns_per_evaluation());
       std::fflush(stdout);
     }
   } catch (const InternalFailure& e) {
@@ -330,7 +351,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   print_rule();
-  std::printf("ev/cyc: cell evaluations per clock cycle (per eval() step for combinational designs);\n"
-              "ns/ev: wall time over cell evaluations of the event-driven schedule.\n");
+  std::printf("ev/unit: cell evaluations per clock cycle (per eval() step for combinational designs); a waveform\n"
+              "evaluation is one cell output over up to 63 passes. passes/settle: over the eval() steps.\n"
+              "ns/ev: wall time over cell evaluations. (event): the waveform schedule does not take the design.\n");
   return 0;
 }

@@ -52,6 +52,17 @@ class NetStore {
     return true;
   }
 
+  // Changes that a schedule worked out for many passes at once: `rises` and `falls`
+  // counted writes, ending at `v`, as that many writes under the write rule would leave
+  // the counters, the value and the changed flag. Not logged (as writes made within a
+  // pass, which the schedule itself follows). Only for a net that is not stuck.
+  void add_counted_changes(NetId net, uint64_t rises, uint64_t falls, Bit v) {
+    rising_[net] += rises;
+    falling_[net] += falls;
+    state_[net] = v;
+    changed_ = true;
+  }
+
   // The value the net had when the current evaluation pass began. Flip-flops sample
   // their edge inputs this way so that the order of flip-flops within a pass cannot
   // matter (a flip-flop listed after the one feeding it still sees the old value).

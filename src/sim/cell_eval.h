@@ -22,7 +22,7 @@ TESVORI_ALWAYS_INLINE void eval_cell(SimCell& cell, EvalContext& ctx) {
   switch (cell.kind) {
 #define TESVORI_EVAL_Std(kind)                                                     \
   case CellKind::kind:                                                             \
-    eval::eval_single_bit<Access, CellKind::kind, logic::kind>(cell, ctx.store); \
+    eval::eval_single_bit<Access, CellKind::kind, logic::kind<Bit>>(cell, ctx.store); \
     break;
 #define TESVORI_EVAL_Gate(kind) TESVORI_EVAL_Std(kind)
 #define TESVORI_EVAL_Word(kind) \
@@ -38,7 +38,7 @@ TESVORI_ALWAYS_INLINE void eval_cell(SimCell& cell, EvalContext& ctx) {
   }
 }
 
-#define TESVORI_FAST_Std(kind) eval::fast_form<CellKind::kind, logic::kind>(),
+#define TESVORI_FAST_Std(kind) eval::fast_form<CellKind::kind, logic::kind<Bit>>(),
 #define TESVORI_FAST_Gate(kind) TESVORI_FAST_Std(kind)
 #define TESVORI_FAST_Word(kind) eval::FastForm{eval::FastMode::Word},
 #define TESVORI_FAST(kind, family) TESVORI_FAST_##family(kind)
@@ -49,7 +49,7 @@ static_assert(std::size(kFastForm) == kCellKindCount);
 #undef TESVORI_FAST_Gate
 #undef TESVORI_FAST_Std
 
-#define TESVORI_WIDE_Std(kind) eval::wide_truth<CellKind::kind, logic::kind>(),
+#define TESVORI_WIDE_Std(kind) eval::wide_truth<CellKind::kind, logic::kind<Bit>>(),
 #define TESVORI_WIDE_Gate(kind) TESVORI_WIDE_Std(kind)
 #define TESVORI_WIDE_Word(kind) eval::WideTruth{},
 #define TESVORI_WIDE(kind, family) TESVORI_WIDE_##family(kind)

@@ -19,6 +19,7 @@
 #include "core/cell/single_bit_cell.h"
 #include "core/internal_failure.h"
 #include "sim/cell_eval.h"
+#include "sim/cell_nets.h"
 
 namespace tesvori {
 
@@ -105,72 +106,6 @@ namespace tesvori {
 
 namespace {
 
-struct PinCounts {
-  uint8_t inputs = 0;
-  uint8_t outputs = 0;
-};
-
-const std::array<PinCounts, kCellKindCount>& single_bit_pins() {
-  static const std::array<PinCounts, kCellKindCount> table = [] {
-    std::array<PinCounts, kCellKindCount> t{};
-    for (auto kinds : {std_cell_kinds(), gate_cell_kinds()})
-      for (const SingleBitKindInfo& k : kinds) t[static_cast<size_t>(k.kind)] = {k.num_inputs, k.num_outputs};
-    return t;
-  }();
-  return table;
-}
-
-bool is_flip_flop(CellKind k) {
-  return eval::is_single_bit_flip_flop(k) || k == CellKind::Dff || k == CellKind::Adffe || k == CellKind::Aldff;
-}
-
-// Calls read(net) for every net the cell reads in the sense of the rules above, and
-// write(net) for every output pin, as the connections name them (duplicates and nets
-// outside the store included).
-template <class Read, class Write>
-void for_each_connection(const SimCell& c, const CellPool& pool, Read&& read, Write&& write) {
-  using namespace word;
-  auto span = [&](int slot, auto&& f) {
-    for (NetId net : pool.view(c.span(slot))) f(net);
-  };
-  if (kCellFamily[static_cast<size_t>(c.kind)] != CellFamily::Word) {
-    const PinCounts pins = single_bit_pins()[static_cast<size_t>(c.kind)];
-    if (eval::is_single_bit_flip_flop(c.kind)) {
-      read(c.f[0]);
-    } else {
-      for (int k = 0; k < pins.inputs; ++k) read(c.f[k]);
-    }
-    for (int k = 0; k < pins.outputs; ++k) write(c.f[pins.inputs + k]);
-    return;
-  }
-  switch (c.kind) {
-    case CellKind::Dff:
-      read(c.f[kSlotClk]);
-      break;
-    case CellKind::Aldff:
-    case CellKind::Adffe:
-      read(c.f[kSlotClk]);
-      read(c.f[kSlotAsync]);
-      break;
-    case CellKind::Mux:
-      span(kSlotA, read);
-      span(kSlotB, read);
-      read(c.f[kSlotMuxS]);
-      break;
-    case CellKind::Pmux:
-    case CellKind::Bmux:
-      span(kSlotA, read);
-      span(kSlotB, read);
-      span(kSlotSelS, read);
-      break;
-    default:  // the operator record
-      span(kSlotA, read);
-      span(kSlotB, read);
-      break;
-  }
-  span(kSlotY, write);  // Q of the flip-flops
-}
-
 void sort_unique(std::vector<NetId>& nets) {
   // Nearly every list is the few pins of one cell, which an insertion sort orders faster
   // than std::sort sets out.
@@ -199,9 +134,9 @@ TESVORI_ALWAYS_INLINE void set_mark(uint64_t* marks, uint32_t cell) { marks[cell
 // The single-bit flip-flops, visited only when their clock moved: straight to the rule.
 TESVORI_ALWAYS_INLINE void visit_flip_flop(SimCell& c, NetStore& s) {
   switch (c.kind) {
-    case CellKind::GateDffP: return eval::eval_d_flip_flop<eval::Unchecked, logic::GateDffP>(c, s);
-    case CellKind::DFFHQN: return eval::eval_d_flip_flop<eval::Unchecked, logic::DFFHQN>(c, s);
-    default: return eval::eval_sdff_flip_flop<eval::Unchecked, logic::GateSdffPp0>(c, s);
+    case CellKind::GateDffP: return eval::eval_d_flip_flop<eval::Unchecked, logic::GateDffP<Bit>>(c, s);
+    case CellKind::DFFHQN: return eval::eval_d_flip_flop<eval::Unchecked, logic::DFFHQN<Bit>>(c, s);
+    default: return eval::eval_sdff_flip_flop<eval::Unchecked, logic::GateSdffPp0<Bit>>(c, s);
   }
 }
 
@@ -300,9 +235,9 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
   f.q = sdff ? c.f[3] : c.f[2];
   for (uint32_t index_ab = 0; index_ab < 4; ++index_ab) {
     const Bit a = index_ab & 1, b = static_cast<Bit>(index_ab >> 1);
-    const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP(a)
-                  : c.kind == CellKind::DFFHQN ? logic::DFFHQN(a)
-                                               : logic::GateSdffPp0(a, b);
+    const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP<Bit>(a)
+                  : c.kind == CellKind::DFFHQN ? logic::DFFHQN<Bit>(a)
+                                               : logic::GateSdffPp0<Bit>(a, b);
     f.next |= static_cast<uint8_t>(v << index_ab);
   }
   f.form = pins[f.q] == 1 ? FlopForm::Filtered : FlopForm::Edge;
@@ -371,12 +306,16 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   };
   std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
   s.flop_of_cell_.assign(cells.size(), 0);
-  for (uint32_t i = 0; i < cells.size(); ++i)
+  s.single_driver_nets_ = std::all_of(pins.begin(), pins.end(), [](uint8_t p) { return p < 2; });
+  s.flops_clocked_from_outside_ = true;
+  for (uint32_t i = 0; i < cells.size(); ++i) {
+    if (is_flip_flop(cells[i].kind) && !rule5_nets(cells[i])) s.flops_clocked_from_outside_ = false;
     if (auto nets = rule5_nets(cells[i])) {
       --readers[nets->first];
       if (nets->second != kNoNet && nets->second != nets->first) --readers[nets->second];
       by_nets[*nets].push_back(i);
     }
+  }
   // (net, group) for each group's clock and asynchronous net, in group order: few, so no
   // list per net.
   std::vector<std::pair<NetId, uint32_t>> net_group_pairs;

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/cell/eval_context.h"
 #include "core/cell/sim_cell.h"
+#include "core/internal_failure.h"
 #include "core/net_store.h"
 #include "core/result.h"
 #include "core/sim_error.h"
@@ -49,7 +52,54 @@ class EventSchedule {
   // else; call it before anything reads the cells' edge memory from outside the schedule.
   void materialize(std::span<SimCell> cells);
 
+  // What the waveform schedule (waveform_schedule.h) takes from this one: the marks of a
+  // settle's first pass, made from the change log by the rules here, and the flip-flop
+  // rules 5 and 6 around that pass.
+  //
+  // True when every flip-flop is one of rule 5 and no net has two driver pins.
+  bool flops_clocked_from_outside() const { return flops_clocked_from_outside_; }
+  bool single_driver_nets() const { return single_driver_nets_; }
+  // True when the next settle begins with every cell marked (rule 1).
+  bool every_cell_marked(const NetStore& store) const { return all_marked_ || store.change_log_overflowed(); }
+  // Rules 1, 2, 5 and 6 before a settle: marks the first pass's cells and empties the log.
+  void begin_settle(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
+    if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
+    take_outside_changes(cells, pool, store);
+  }
+  // Calls f(cell) for each cell marked for the first pass, in array order, and clears
+  // the marks; f may not mark.
+  template <class F>
+  void take_first_pass_marks(F&& f) {
+    for (uint32_t c : checked_cells_) set_mark_now(c);
+    for (size_t w = 0; w < words_; ++w)
+      for (uint64_t bits = std::exchange(now_[w], 0); bits != 0; bits &= bits - 1)
+        f(static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits))));
+  }
+  // After the first pass's flip-flops: as a completed pass, or one that failed at `at`.
+  void first_pass_done(const NetStore& store) {
+    if (!taken_.empty() || commit_all_) end_first_pass(store);
+  }
+  void first_pass_failed_at(std::span<SimCell> cells, const NetStore& store, uint32_t at) {
+    first_pass_failed(cells, store, at);
+  }
+  // Whether rule 6 has flip-flops that sample the net (or have it as Q).
+  bool has_samplers(NetId net) const {
+    const NetFanout& f = fanout_[net];
+    for (uint32_t p = f.begin; p < f.in_pass_end; ++p)
+      if (fanout_cells_[p] & kSamplerFlag) return true;
+    return false;
+  }
+  // Rule 6 for a net that a cell of the settle changed.
+  void mark_samplers(NetId net) {
+    const NetFanout& f = fanout_[net];
+    for (uint32_t p = f.begin; p < f.in_pass_end; ++p) {
+      const uint32_t e = fanout_cells_[p];
+      if (e & kSamplerFlag) dirty_[(e & ~kSamplerFlag) >> 6] |= uint64_t{1} << (e & 63);
+    }
+  }
+
  private:
+  void set_mark_now(uint32_t cell) { now_[cell >> 6] |= uint64_t{1} << (cell & 63); }
   // The cells to mark when a net changes: fanout_cells_[begin, in_pass_end) after a write
   // by a cell of the pass, [begin, next net's begin) after a write from outside.
   struct NetFanout {
@@ -162,6 +212,8 @@ class EventSchedule {
   size_t num_cells_ = 0;
   size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;
+  bool flops_clocked_from_outside_ = false;
+  bool single_driver_nets_ = false;
 };
 
 }  // namespace tesvori

@@ -13,6 +13,7 @@ HardwareDesign::HardwareDesign(NetlistWrapper netlist, std::vector<SimCell> cell
       netlist_(std::move(netlist)) {
   mark_checked_cells(cells_, pool_, store_.num_nets());
   event_schedule_ = EventSchedule::build(cells_, pool_, store_);
+  waveform_schedule_ = WaveformSchedule::build(cells_, pool_, event_schedule_, store_);
 }
 
 Status<SimError> HardwareDesign::settle(const SettleHooks& hooks) {
@@ -23,6 +24,8 @@ Status<SimError> HardwareDesign::settle(const SettleHooks& hooks) {
       cell_evaluations_ += cells_.size();
     });
   }
+  if (schedule_ == Schedule::Waveform && waveform_schedule_.applies())
+    return waveform_schedule_.settle(cells_, ctx, event_schedule_, hooks, cell_evaluations_);
   return event_schedule_.settle(cells_, ctx, hooks, cell_evaluations_);
 }
 

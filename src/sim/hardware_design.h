@@ -17,6 +17,7 @@
 #include "core/sim_error.h"
 #include "sim/eval_pass.h"
 #include "sim/event_schedule.h"
+#include "sim/waveform_schedule.h"
 
 namespace tesvori {
 
@@ -38,9 +39,11 @@ struct PortBits {
   ShapePair shape{};
 };
 
-// Which cells a pass evaluates. Both give the same results; FullPass, every cell in every
-// pass, is the reference for tests and measurements.
-enum class Schedule : uint8_t { EventDriven, FullPass };
+// How a settle is computed. All give the same results. Waveform: the waveform schedule
+// where it applies (waveform_schedule.cpp says where), else the event-driven one;
+// EventDriven: only the cells whose inputs changed, pass by pass; FullPass, every cell in
+// every pass, is the reference for tests and measurements.
+enum class Schedule : uint8_t { Waveform, EventDriven, FullPass };
 
 // The design's state changes only through its own operations, so that every change of a
 // net reaches the store's change log and the schedule sees it: the store, cells and
@@ -94,6 +97,8 @@ class HardwareDesign {
   void reset_state();
 
   Schedule schedule() const { return schedule_; }
+  // Whether Schedule::Waveform settles this design by waveforms (else event-driven).
+  bool waveform_applies() const { return waveform_schedule_.applies(); }
   void set_schedule(Schedule schedule);
   // Cell evaluations made so far by every settle (a full pass counts every cell).
   uint64_t cell_evaluations() const { return cell_evaluations_; }
@@ -109,7 +114,8 @@ class HardwareDesign {
   NetStore store_;
   NetlistWrapper netlist_;
   mutable EventSchedule event_schedule_;
-  Schedule schedule_ = Schedule::EventDriven;
+  WaveformSchedule waveform_schedule_;
+  Schedule schedule_ = Schedule::Waveform;
   uint64_t cell_evaluations_ = 0;
 };
 

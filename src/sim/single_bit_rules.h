@@ -53,7 +53,7 @@ template <class Access, auto Fn, size_t... I>
 TESVORI_ALWAYS_INLINE void eval_sn_con(SimCell& c, NetStore& s, std::index_sequence<I...>) {
   constexpr size_t n = sizeof...(I);
   (Access::check(s, c.f[I]), ...);
-  const logic::SnCon out = Fn(s.value(c.f[I])...);
+  const logic::SnCon<Bit> out = Fn(s.value(c.f[I])...);
   Access::check(s, c.f[n]);
   s.write(c.f[n], out.sn);
   Access::check(s, c.f[n + 1]);
@@ -119,7 +119,7 @@ TESVORI_ALWAYS_INLINE void eval_single_bit(SimCell& c, NetStore& s) {
     eval_d_flip_flop<Access, Fn>(c, s);
   } else if constexpr (K == CellKind::GateSdffPp0) {
     eval_sdff_flip_flop<Access, Fn>(c, s);
-  } else if constexpr (std::is_same_v<typename Traits::Result, logic::SnCon>) {
+  } else if constexpr (std::is_same_v<typename Traits::Result, logic::SnCon<Bit>>) {
     eval_sn_con<Access, Fn>(c, s, std::make_index_sequence<Traits::arity>{});
   } else {
     eval_one_output<Access, Fn>(c, s, std::make_index_sequence<Traits::arity>{});
@@ -168,7 +168,7 @@ constexpr FastForm fast_form() {
     form.out_slot = K == CellKind::GateSdffPp0 ? 3 : 2;
     for (uint32_t index = 0; index < 16; ++index)
       if ((index >> form.out_slot) & 1) form.truth |= static_cast<uint16_t>(1u << index);
-  } else if constexpr (!std::is_same_v<typename Traits::Result, logic::SnCon>) {
+  } else if constexpr (!std::is_same_v<typename Traits::Result, logic::SnCon<Bit>>) {
     form.mode = Traits::arity <= 4 ? FastMode::Narrow : FastMode::Wide;
     form.out_slot = Traits::arity;
     form.truth = static_cast<uint16_t>(truth_table<Fn>(std::make_index_sequence<Traits::arity>{}).bits[0]);
@@ -179,7 +179,7 @@ constexpr FastForm fast_form() {
 template <CellKind K, auto Fn>
 constexpr WideTruth wide_truth() {
   using Traits = LogicFn<decltype(Fn)>;
-  if constexpr (is_single_bit_flip_flop(K) || std::is_same_v<typename Traits::Result, logic::SnCon>)
+  if constexpr (is_single_bit_flip_flop(K) || std::is_same_v<typename Traits::Result, logic::SnCon<Bit>>)
     return WideTruth{};
   else
     return truth_table<Fn>(std::make_index_sequence<Traits::arity>{});

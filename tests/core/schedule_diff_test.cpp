@@ -54,11 +54,19 @@ class Generator {
     next_ = 12;
     for (const Port& p : d.inputs)
       for (NetId n : p.nets) known_.push_back(n);
+    // Half the designs are of the form the waveform schedule takes (single-bit cells, no
+    // loop, one driver per net, clocks from ports), now and then with a long chain.
+    waveform_form_ = chance(0.5);
     // Sometimes far fewer nets are named than the cells use: those cells are checked.
-    const bool stray = chance(0.12);
+    const bool stray = !waveform_form_ && chance(0.12);
     const int cells = 3 + static_cast<int>(rng_() % (chance(0.2) ? 80 : 30));
-    feedback_ = chance(0.3) ? 0.15 : 0.02;
-    for (int i = 0; i < cells; ++i) add_cell(i);
+    feedback_ = waveform_form_ ? 0 : chance(0.3) ? 0.15 : 0.02;
+    for (int i = 0; i < cells; ++i) {
+      if (waveform_form_ && chance(0.03))
+        add_chain(20 + below(chance(0.5) ? 40 : 200));
+      else
+        add_cell();
+    }
     d.max_net = next_ + 3;
     if (stray) {
       // One or two connections name a net past every netname.
@@ -111,6 +119,7 @@ class Generator {
   // An output bit: mostly a fresh net, sometimes one already driven or an input port's.
   std::string output_bit() {
     double p = rng_() % 1000 / 1000.0;
+    if (waveform_form_ && p >= 0.005) return fresh();
     if (p < 0.06 && !driven_.empty()) return std::to_string(driven_[below(static_cast<uint32_t>(driven_.size()))]);
     if (p < 0.08) return std::to_string(4 + below(8));
     return fresh();
@@ -129,7 +138,10 @@ class Generator {
     if (chance(0.04)) return 60 + below(12);  // past one machine word
     return widths[below(std::size(widths))];
   }
-  std::string clock_bit() { return chance(0.8) ? "2" : input_bit(); }
+  std::string clock_bit() {
+    if (waveform_form_) return chance(0.8) ? "2" : std::to_string(3 + below(9));
+    return chance(0.8) ? "2" : input_bit();
+  }
 
   void finish(CellText c) {
     for (const auto& [pin, bits] : c.conns)
@@ -214,17 +226,41 @@ class Generator {
     }
   }
 
-  void add_cell(int index) {
+  const SingleBitKindInfo& pick(std::span<const SingleBitKindInfo> kinds, bool flip_flops) {
+    for (;;) {
+      const SingleBitKindInfo& k = kinds[below(static_cast<uint32_t>(kinds.size()))];
+      bool ff = k.kind == CellKind::DFFHQN || k.kind == CellKind::GateDffP || k.kind == CellKind::GateSdffPp0;
+      if (ff == flip_flops) return k;
+    }
+  }
+
+  // A path through n combinational cells, each reading the one before: a settle as long.
+  void add_chain(uint32_t n) {
+    std::string last = input_bit();
+    for (uint32_t i = 0; i < n; ++i) {
+      CellText c;
+      c.name = "c" + std::to_string(cells_.size());
+      // Kinds through which every change of the chain's input passes.
+      static const CellKind passing[] = {CellKind::INV,     CellKind::BUF,     CellKind::XOR2,    CellKind::XNOR2,
+                                         CellKind::GateNot, CellKind::GateBuf, CellKind::GateXor, CellKind::GateXnor};
+      const CellKind kind = passing[below(std::size(passing))];
+      const SingleBitKindInfo* info = nullptr;
+      for (auto kinds : {std_cell_kinds(), gate_cell_kinds()})
+        for (const SingleBitKindInfo& k : kinds)
+          if (k.kind == kind) info = &k;
+      const SingleBitKindInfo& k = *info;
+      add_single_bit(c, k);
+      c.conns[below(k.num_inputs)].second = {last};
+      last = c.conns[k.num_inputs].second[0];
+      finish(std::move(c));
+    }
+  }
+
+  void add_cell() {
     CellText c;
-    c.name = "c" + std::to_string(index);
+    c.name = "c" + std::to_string(cells_.size());
     uint32_t r = below(100);
-    auto pick = [&](std::span<const SingleBitKindInfo> kinds, bool flip_flops) -> const SingleBitKindInfo& {
-      for (;;) {
-        const SingleBitKindInfo& k = kinds[below(static_cast<uint32_t>(kinds.size()))];
-        bool ff = k.kind == CellKind::DFFHQN || k.kind == CellKind::GateDffP || k.kind == CellKind::GateSdffPp0;
-        if (ff == flip_flops) return k;
-      }
-    };
+    if (waveform_form_) r = r < 85 ? r * 45 / 85 : 45 + (r - 85) * 10 / 15;
     if (r < 25) {
       add_single_bit(c, pick(std_cell_kinds(), false));
     } else if (r < 45) {
@@ -301,6 +337,7 @@ class Generator {
   Rng rng_;
   NetId next_ = 0;
   double feedback_ = 0.02;
+  bool waveform_form_ = false;
   std::vector<NetId> known_, driven_, fresh_;
   std::vector<CellText> cells_;
 };
@@ -315,15 +352,27 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// Counts the polls; with `stop_at`, the poll of that number ends the settle.
+struct PollCounter {
+  uint64_t polls = 0;
+  uint64_t stop_at = 0;
+};
+
 template <class Op>
-Outcome run(Op&& op) {
+Outcome run(Op&& op, uint64_t stop_at = 0) {
   Outcome o;
-  SettleHooks hooks = counting_hooks(&o.polls);
+  PollCounter counter{0, stop_at};
+  SettleHooks hooks{[](void* user) {
+                      auto* c = static_cast<PollCounter*>(user);
+                      return ++c->polls != c->stop_at;
+                    },
+                    &counter, 1};
   try {
     o.text = op(hooks);
   } catch (const InternalFailure& e) {
     o.text = std::string("InternalFailure: ") + e.what();
   }
+  o.polls = counter.polls;
   return o;
 }
 
@@ -340,8 +389,8 @@ std::string state_difference(const HardwareDesign& a, const HardwareDesign& b, b
     if (sa.value(n) != sb.value(n) || sa.is_stuck(n) != sb.is_stuck(n) || sa.rising_count(n) != sb.rising_count(n) ||
         sa.falling_count(n) != sb.falling_count(n)) {
       std::ostringstream o;
-      o << "net " << n << ": event value " << int(sa.value(n)) << " stuck " << sa.is_stuck(n) << " rising "
-        << sa.rising_count(n) << " falling " << sa.falling_count(n) << "; full value " << int(sb.value(n)) << " stuck "
+      o << "net " << n << ": value " << int(sa.value(n)) << " stuck " << sa.is_stuck(n) << " rising "
+        << sa.rising_count(n) << " falling " << sa.falling_count(n) << "; full pass: value " << int(sb.value(n)) << " stuck "
         << sb.is_stuck(n) << " rising " << sb.rising_count(n) << " falling " << sb.falling_count(n);
       return o.str();
     }
@@ -382,11 +431,12 @@ uint64_t env_number(const char* name, uint64_t fallback) {
 }
 
 struct Counts {
-  uint64_t ops = 0, failures = 0, not_settled = 0, checked_designs = 0;
+  uint64_t ops = 0, failures = 0, not_settled = 0, checked_designs = 0, interrupted = 0;
+  uint64_t waveform_designs = 0, longest_waveform_settle = 0;
 };
 
-// Builds the design of one seed under both schedules and runs the operations; fails the
-// test at the first difference, naming the seed and the operation.
+// Builds the design of one seed under every schedule and runs the operations; fails the
+// test at the first difference from the full pass, naming the seed and the operation.
 void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   Generator gen(seed);
   RandomDesign rd = gen.make();
@@ -408,8 +458,10 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
     }
     return d;
   };
-  std::optional<HardwareDesign> event = build(Schedule::EventDriven), full = build(Schedule::FullPass);
-  if (!event || !full) return;
+  std::optional<HardwareDesign> full = build(Schedule::FullPass), event = build(Schedule::EventDriven),
+                                waveform = build(Schedule::Waveform);
+  if (!event || !full || !waveform) return;
+  if (waveform->waveform_applies()) ++counts.waveform_designs;
   for (const SimCell& c : event->cells())
     if (c.checked) {
       ++counts.checked_designs;
@@ -422,6 +474,8 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   for (int op = 0; op < operations; ++op) {
     // Every operation is drawn before it runs, so that both designs get the same one.
     uint64_t kind = below(100), a = rng(), b = rng();
+    // Now and then a settle is interrupted at a poll.
+    const uint64_t stop_at = below(6) == 0 ? 1 + below(40) : 0;
     std::string what;
     auto apply = [&](HardwareDesign& d) -> Outcome {
       return run([&](const SettleHooks& hooks) -> std::string {
@@ -464,17 +518,24 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
         NetId n = static_cast<NetId>(a % (num_nets + 1));
         what = "unstick_signal(" + std::to_string(n) + ")";
         return text_of(unstick_signal(d, n));
-      });
+      }, stop_at);
     };
-    Outcome oe = apply(*event), of = apply(*full);
+    const Outcome of = apply(*full);
     ++counts.ops;
-    if (oe.text.rfind("InternalFailure", 0) == 0) ++counts.failures;
-    if (oe.text.rfind("Design did not settle", 0) == 0) ++counts.not_settled;
-    ASSERT_EQ(oe.text, of.text) << "seed " << seed << ", operation " << op << ": " << what;
-    ASSERT_EQ(oe.polls, of.polls) << "seed " << seed << ", operation " << op << ": " << what;
+    if (of.text.rfind("InternalFailure", 0) == 0) ++counts.failures;
+    if (of.text.rfind("Design did not settle", 0) == 0) ++counts.not_settled;
+    if (of.text == "Interrupted") ++counts.interrupted;
+    if (waveform->waveform_applies() && what == "eval")
+      counts.longest_waveform_settle = std::max(counts.longest_waveform_settle, of.polls + 1);
     const bool memory = op % memory_every == 0 || op + 1 == operations;
-    std::string diff = state_difference(*event, *full, memory);
-    ASSERT_TRUE(diff.empty()) << "seed " << seed << ", operation " << op << ": " << what << ": " << diff;
+    for (HardwareDesign* d : {&*event, &*waveform}) {
+      const char* name = d == &*event ? "event" : "waveform";
+      const Outcome o = apply(*d);
+      ASSERT_EQ(o.text, of.text) << name << ", seed " << seed << ", operation " << op << ": " << what;
+      ASSERT_EQ(o.polls, of.polls) << name << ", seed " << seed << ", operation " << op << ": " << what;
+      std::string diff = state_difference(*d, *full, memory);
+      ASSERT_TRUE(diff.empty()) << name << ", seed " << seed << ", operation " << op << ": " << what << ": " << diff;
+    }
   }
 }
 
@@ -532,10 +593,16 @@ TEST(ScheduleDiff, RandomNetlistsAndOperations) {
   EXPECT_GT(counts.failures, 0u);
   EXPECT_GT(counts.not_settled, 0u);
   EXPECT_GT(counts.checked_designs, 0u);
-  std::printf("%llu cases, %llu operations, %llu InternalFailures, %llu unsettled, %llu designs with checked cells\n",
+  EXPECT_GT(counts.interrupted, 0u);
+  EXPECT_GT(counts.waveform_designs, cases / 4);
+  EXPECT_GT(counts.longest_waveform_settle, 128u);
+  std::printf("%llu cases, %llu operations, %llu InternalFailures, %llu unsettled, %llu interrupted, %llu designs "
+              "with checked cells, %llu under the waveform schedule (longest settle %llu passes)\n",
               static_cast<unsigned long long>(cases), static_cast<unsigned long long>(counts.ops),
               static_cast<unsigned long long>(counts.failures), static_cast<unsigned long long>(counts.not_settled),
-              static_cast<unsigned long long>(counts.checked_designs));
+              static_cast<unsigned long long>(counts.interrupted), static_cast<unsigned long long>(counts.checked_designs),
+              static_cast<unsigned long long>(counts.waveform_designs),
+              static_cast<unsigned long long>(counts.longest_waveform_settle));
 }
 
 }  // namespace

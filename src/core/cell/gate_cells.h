@@ -7,25 +7,43 @@
 
 namespace tesvori::logic {
 
-TESVORI_ALWAYS_INLINE constexpr Bit GateBuf(Bit a) { return a; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateNot(Bit a) { return a ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateAnd(Bit a, Bit b) { return a & b; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateAndnot(Bit a, Bit b) { return a & (b ^ 1); }
-TESVORI_ALWAYS_INLINE constexpr Bit GateNand(Bit a, Bit b) { return (a & b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateNor(Bit a, Bit b) { return (a | b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateOr(Bit a, Bit b) { return a | b; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateOrnot(Bit a, Bit b) { return a | (b ^ 1); }
-TESVORI_ALWAYS_INLINE constexpr Bit GateXnor(Bit a, Bit b) { return (a ^ b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateXor(Bit a, Bit b) { return a ^ b; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateAoi3(Bit a, Bit b, Bit c) { return ((a & b) | c) ^ 1; }
+// Written for B = Bit and B = Lanes alike, as the standard cells' functions are.
+
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateBuf(B a) { return a; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateNot(B a) { return a ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateAnd(B a, B b) { return a & b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateAndnot(B a, B b) { return a & (b ^ 1); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateNand(B a, B b) { return (a & b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateNor(B a, B b) { return (a | b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateOr(B a, B b) { return a | b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateOrnot(B a, B b) { return a | (b ^ 1); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateXnor(B a, B b) { return (a ^ b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateXor(B a, B b) { return a ^ b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateAoi3(B a, B b, B c) { return ((a & b) | c) ^ 1; }
 // Select without a branch: a mispredicted select costs more than the whole cell.
-TESVORI_ALWAYS_INLINE constexpr Bit GateMux(Bit a, Bit b, Bit s) { return (a & (s ^ 1)) | (b & s); }
-TESVORI_ALWAYS_INLINE constexpr Bit GateNmux(Bit a, Bit b, Bit s) { return GateMux(a, b, s) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateOai3(Bit a, Bit b, Bit c) { return ((a | b) & c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateMux(B a, B b, B s) { return (a & (s ^ 1)) | (b & s); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateNmux(B a, B b, B s) { return GateMux(a, b, s) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateOai3(B a, B b, B c) { return ((a | b) & c) ^ 1; }
 
 // The flip-flops' next states at a rising clock edge. The synchronous reset is active at
 // 1 and loads 0.
-TESVORI_ALWAYS_INLINE constexpr Bit GateDffP(Bit d) { return d; }
-TESVORI_ALWAYS_INLINE constexpr Bit GateSdffPp0(Bit r, Bit d) { return d & (r ^ 1); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateDffP(B d) { return d; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B GateSdffPp0(B r, B d) { return d & (r ^ 1); }
 
 }  // namespace tesvori::logic

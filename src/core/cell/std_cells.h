@@ -7,177 +7,261 @@
 
 namespace tesvori::logic {
 
-// Inputs are 0 or 1, and so is every result.
+// Each function is written once for both uses: B = Bit, one value (inputs 0 or 1, and so
+// is every result), and B = Lanes (sim/lanes.h), 64 values at a time. So they use only
+// &, | and ^, where ^ 1 means "not".
 
 // The two outputs of the adders, in write order. Both are inverted, as the library's
 // cells are.
+template <class B>
 struct SnCon {
-  Bit sn;
-  Bit con;
+  B sn;
+  B con;
 };
 
-TESVORI_ALWAYS_INLINE constexpr Bit maj(Bit a, Bit b, Bit c) { return (a & b) | (a & c) | (b & c); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B maj(B a, B b, B c) { return (a & b) | (a & c) | (b & c); }
 
-TESVORI_ALWAYS_INLINE constexpr Bit BUF(Bit a) { return a; }
-TESVORI_ALWAYS_INLINE constexpr Bit INV(Bit a) { return a ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit AND2(Bit a, Bit b) { return a & b; }
-TESVORI_ALWAYS_INLINE constexpr Bit AND3(Bit a, Bit b, Bit c) { return a & b & c; }
-TESVORI_ALWAYS_INLINE constexpr Bit AND4(Bit a, Bit b, Bit c, Bit d) { return a & b & c & d; }
-TESVORI_ALWAYS_INLINE constexpr Bit AND5(Bit a, Bit b, Bit c, Bit d, Bit e) { return a & b & c & d & e; }
-TESVORI_ALWAYS_INLINE constexpr SnCon FA(Bit a, Bit b, Bit ci) {
-  return {Bit((a ^ b ^ ci) ^ 1), Bit(maj(a, b, ci) ^ 1)};
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B BUF(B a) { return a; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B INV(B a) { return a ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AND2(B a, B b) { return a & b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AND3(B a, B b, B c) { return a & b & c; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AND4(B a, B b, B c, B d) { return a & b & c & d; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AND5(B a, B b, B c, B d, B e) { return a & b & c & d & e; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr SnCon<B> FA(B a, B b, B ci) {
+  return {B((a ^ b ^ ci) ^ 1), B(maj(a, b, ci) ^ 1)};
 }
-TESVORI_ALWAYS_INLINE constexpr SnCon HA(Bit a, Bit b) { return {Bit((a ^ b) ^ 1), Bit((a & b) ^ 1)}; }
-TESVORI_ALWAYS_INLINE constexpr Bit MAJI(Bit a, Bit b, Bit c) { return maj(a, b, c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit MAJ(Bit a, Bit b, Bit c) { return maj(a, b, c); }
-TESVORI_ALWAYS_INLINE constexpr Bit NAND2(Bit a, Bit b) { return (a & b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NAND3(Bit a, Bit b, Bit c) { return (a & b & c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NAND4(Bit a, Bit b, Bit c, Bit d) { return (a & b & c & d) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NAND5(Bit a, Bit b, Bit c, Bit d, Bit e) { return (a & b & c & d & e) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NOR2(Bit a, Bit b) { return (a | b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NOR3(Bit a, Bit b, Bit c) { return (a | b | c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NOR4(Bit a, Bit b, Bit c, Bit d) { return (a | b | c | d) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit NOR5(Bit a, Bit b, Bit c, Bit d, Bit e) { return (a | b | c | d | e) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OR2(Bit a, Bit b) { return a | b; }
-TESVORI_ALWAYS_INLINE constexpr Bit OR3(Bit a, Bit b, Bit c) { return a | b | c; }
-TESVORI_ALWAYS_INLINE constexpr Bit OR4(Bit a, Bit b, Bit c, Bit d) { return a | b | c | d; }
-TESVORI_ALWAYS_INLINE constexpr Bit OR5(Bit a, Bit b, Bit c, Bit d, Bit e) { return a | b | c | d | e; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr SnCon<B> HA(B a, B b) { return {B((a ^ b) ^ 1), B((a & b) ^ 1)}; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B MAJI(B a, B b, B c) { return maj(a, b, c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B MAJ(B a, B b, B c) { return maj(a, b, c); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NAND2(B a, B b) { return (a & b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NAND3(B a, B b, B c) { return (a & b & c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NAND4(B a, B b, B c, B d) { return (a & b & c & d) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NAND5(B a, B b, B c, B d, B e) { return (a & b & c & d & e) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NOR2(B a, B b) { return (a | b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NOR3(B a, B b, B c) { return (a | b | c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NOR4(B a, B b, B c, B d) { return (a | b | c | d) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B NOR5(B a, B b, B c, B d, B e) { return (a | b | c | d | e) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OR2(B a, B b) { return a | b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OR3(B a, B b, B c) { return a | b | c; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OR4(B a, B b, B c, B d) { return a | b | c | d; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OR5(B a, B b, B c, B d, B e) { return a | b | c | d | e; }
 // The tie cells write on every pass, so a tied net released from a stick is driven again.
-TESVORI_ALWAYS_INLINE constexpr Bit TIEHI() { return 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit TIELO() { return 0; }
-TESVORI_ALWAYS_INLINE constexpr Bit XNOR2(Bit a, Bit b) { return (a ^ b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit XOR2(Bit a, Bit b) { return a ^ b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B TIEHI() { return 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B TIELO() { return 0; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B XNOR2(B a, B b) { return (a ^ b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B XOR2(B a, B b) { return a ^ b; }
 
-TESVORI_ALWAYS_INLINE constexpr Bit O2A1O1I(Bit a1, Bit a2, Bit b, Bit c) { return (((a1 | a2) & b) | c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OA211(Bit a1, Bit a2, Bit b, Bit c) { return (a1 | a2) & b & c; }
-TESVORI_ALWAYS_INLINE constexpr Bit OA21(Bit a1, Bit a2, Bit b) { return (a1 | a2) & b; }
-TESVORI_ALWAYS_INLINE constexpr Bit OA221(Bit a1, Bit a2, Bit b1, Bit b2, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B O2A1O1I(B a1, B a2, B b, B c) { return (((a1 | a2) & b) | c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA211(B a1, B a2, B b, B c) { return (a1 | a2) & b & c; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA21(B a1, B a2, B b) { return (a1 | a2) & b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA221(B a1, B a2, B b1, B b2, B c) {
   return (a1 | a2) & (b1 | b2) & c;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OA222(Bit a1, Bit a2, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA222(B a1, B a2, B b1, B b2, B c1, B c2) {
   return (a1 | a2) & (b1 | b2) & (c1 | c2);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OA22(Bit a1, Bit a2, Bit b1, Bit b2) { return (a1 | a2) & (b1 | b2); }
-TESVORI_ALWAYS_INLINE constexpr Bit OA31(Bit a1, Bit a2, Bit a3, Bit b1) { return (a1 | a2 | a3) & b1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OA331(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA22(B a1, B a2, B b1, B b2) { return (a1 | a2) & (b1 | b2); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA31(B a1, B a2, B a3, B b1) { return (a1 | a2 | a3) & b1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA331(B a1, B a2, B a3, B b1, B b2, B b3, B c1) {
   return (a1 | a2 | a3) & (b1 | b2 | b3) & c1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OA332(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA332(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2) {
   return (a1 | a2 | a3) & (b1 | b2 | b3) & (c1 | c2);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OA333(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2,
-                                          Bit c3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA333(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2,
+                                          B c3) {
   return (a1 | a2 | a3) & (b1 | b2 | b3) & (c1 | c2 | c3);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OA33(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OA33(B a1, B a2, B a3, B b1, B b2, B b3) {
   return (a1 | a2 | a3) & (b1 | b2 | b3);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI211(Bit a1, Bit a2, Bit b, Bit c) { return OA211(a1, a2, b, c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI21(Bit a1, Bit a2, Bit b) { return OA21(a1, a2, b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI221(Bit a1, Bit a2, Bit b1, Bit b2, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI211(B a1, B a2, B b, B c) { return OA211(a1, a2, b, c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI21(B a1, B a2, B b) { return OA21(a1, a2, b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI221(B a1, B a2, B b1, B b2, B c) {
   return OA221(a1, a2, b1, b2, c) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI222(Bit a1, Bit a2, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI222(B a1, B a2, B b1, B b2, B c1, B c2) {
   return OA222(a1, a2, b1, b2, c1, c2) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI22(Bit a1, Bit a2, Bit b1, Bit b2) { return OA22(a1, a2, b1, b2) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI311(Bit a1, Bit a2, Bit a3, Bit b1, Bit c1) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI22(B a1, B a2, B b1, B b2) { return OA22(a1, a2, b1, b2) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI311(B a1, B a2, B a3, B b1, B c1) {
   return ((a1 | a2 | a3) & b1 & c1) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI31(Bit a1, Bit a2, Bit a3, Bit b) { return ((a1 | a2 | a3) & b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI321(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI31(B a1, B a2, B a3, B b) { return ((a1 | a2 | a3) & b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI321(B a1, B a2, B a3, B b1, B b2, B c) {
   return ((a1 | a2 | a3) & (b1 | b2) & c) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI322(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI322(B a1, B a2, B a3, B b1, B b2, B c1, B c2) {
   return ((a1 | a2 | a3) & (b1 | b2) & (c1 | c2)) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI32(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI32(B a1, B a2, B a3, B b1, B b2) {
   return ((a1 | a2 | a3) & (b1 | b2)) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI331(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI331(B a1, B a2, B a3, B b1, B b2, B b3, B c1) {
   return OA331(a1, a2, a3, b1, b2, b3, c1) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI332(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI332(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2) {
   return OA332(a1, a2, a3, b1, b2, b3, c1, c2) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI333(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2,
-                                           Bit c3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI333(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2,
+                                           B c3) {
   return OA333(a1, a2, a3, b1, b2, b3, c1, c2, c3) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit OAI33(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B OAI33(B a1, B a2, B a3, B b1, B b2, B b3) {
   return OA33(a1, a2, a3, b1, b2, b3) ^ 1;
 }
 
-TESVORI_ALWAYS_INLINE constexpr Bit A2O1A1I(Bit a1, Bit a2, Bit b, Bit c) { return (((a1 & a2) | b) & c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit A2O1A1O1I(Bit a1, Bit a2, Bit b, Bit c, Bit d) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B A2O1A1I(B a1, B a2, B b, B c) { return (((a1 & a2) | b) & c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B A2O1A1O1I(B a1, B a2, B b, B c, B d) {
   return ((((a1 & a2) | b) & c) | d) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO211(Bit a1, Bit a2, Bit b, Bit c) { return (a1 & a2) | b | c; }
-TESVORI_ALWAYS_INLINE constexpr Bit AO21(Bit a1, Bit a2, Bit b) { return (a1 & a2) | b; }
-TESVORI_ALWAYS_INLINE constexpr Bit AO221(Bit a1, Bit a2, Bit b1, Bit b2, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO211(B a1, B a2, B b, B c) { return (a1 & a2) | b | c; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO21(B a1, B a2, B b) { return (a1 & a2) | b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO221(B a1, B a2, B b1, B b2, B c) {
   return (a1 & a2) | (b1 & b2) | c;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO222(Bit a1, Bit a2, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO222(B a1, B a2, B b1, B b2, B c1, B c2) {
   return (a1 & a2) | (b1 & b2) | (c1 & c2);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO22(Bit a1, Bit a2, Bit b1, Bit b2) { return (a1 & a2) | (b1 & b2); }
-TESVORI_ALWAYS_INLINE constexpr Bit AO31(Bit a1, Bit a2, Bit a3, Bit b) { return (a1 & a2 & a3) | b; }
-TESVORI_ALWAYS_INLINE constexpr Bit AO322(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO22(B a1, B a2, B b1, B b2) { return (a1 & a2) | (b1 & b2); }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO31(B a1, B a2, B a3, B b) { return (a1 & a2 & a3) | b; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO322(B a1, B a2, B a3, B b1, B b2, B c1, B c2) {
   return (a1 & a2 & a3) | (b1 & b2) | (c1 & c2);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO32(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO32(B a1, B a2, B a3, B b1, B b2) {
   return (a1 & a2 & a3) | (b1 & b2);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO331(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO331(B a1, B a2, B a3, B b1, B b2, B b3, B c) {
   return (a1 & a2 & a3) | (b1 & b2 & b3) | c;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO332(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO332(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2) {
   return (a1 & a2 & a3) | (b1 & b2 & b3) | (c1 & c2);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO333(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2,
-                                          Bit c3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO333(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2,
+                                          B c3) {
   return (a1 & a2 & a3) | (b1 & b2 & b3) | (c1 & c2 & c3);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AO33(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AO33(B a1, B a2, B a3, B b1, B b2, B b3) {
   return (a1 & a2 & a3) | (b1 & b2 & b3);
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI211(Bit a1, Bit a2, Bit b, Bit c) { return AO211(a1, a2, b, c) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI21(Bit a1, Bit a2, Bit b) { return AO21(a1, a2, b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI221(Bit a1, Bit a2, Bit b1, Bit b2, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI211(B a1, B a2, B b, B c) { return AO211(a1, a2, b, c) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI21(B a1, B a2, B b) { return AO21(a1, a2, b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI221(B a1, B a2, B b1, B b2, B c) {
   return AO221(a1, a2, b1, b2, c) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI222(Bit a1, Bit a2, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI222(B a1, B a2, B b1, B b2, B c1, B c2) {
   return AO222(a1, a2, b1, b2, c1, c2) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI22(Bit a1, Bit a2, Bit b1, Bit b2) { return AO22(a1, a2, b1, b2) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI311(Bit a1, Bit a2, Bit a3, Bit b, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI22(B a1, B a2, B b1, B b2) { return AO22(a1, a2, b1, b2) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI311(B a1, B a2, B a3, B b, B c) {
   return ((a1 & a2 & a3) | b | c) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI31(Bit a1, Bit a2, Bit a3, Bit b) { return AO31(a1, a2, a3, b) ^ 1; }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI321(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit c) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI31(B a1, B a2, B a3, B b) { return AO31(a1, a2, a3, b) ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI321(B a1, B a2, B a3, B b1, B b2, B c) {
   return ((a1 & a2 & a3) | (b1 & b2) | c) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI322(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI322(B a1, B a2, B a3, B b1, B b2, B c1, B c2) {
   return AO322(a1, a2, a3, b1, b2, c1, c2) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI32(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI32(B a1, B a2, B a3, B b1, B b2) {
   return AO32(a1, a2, a3, b1, b2) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI331(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI331(B a1, B a2, B a3, B b1, B b2, B b3, B c1) {
   return AO331(a1, a2, a3, b1, b2, b3, c1) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI332(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI332(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2) {
   return AO332(a1, a2, a3, b1, b2, b3, c1, c2) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI333(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3, Bit c1, Bit c2,
-                                           Bit c3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI333(B a1, B a2, B a3, B b1, B b2, B b3, B c1, B c2,
+                                           B c3) {
   return AO333(a1, a2, a3, b1, b2, b3, c1, c2, c3) ^ 1;
 }
-TESVORI_ALWAYS_INLINE constexpr Bit AOI33(Bit a1, Bit a2, Bit a3, Bit b1, Bit b2, Bit b3) {
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B AOI33(B a1, B a2, B a3, B b1, B b2, B b3) {
   return AO33(a1, a2, a3, b1, b2, b3) ^ 1;
 }
 
 // The flip-flop's next state: QN takes the complement of D at a rising clock edge.
-TESVORI_ALWAYS_INLINE constexpr Bit DFFHQN(Bit d) { return d ^ 1; }
+template <class B>
+TESVORI_ALWAYS_INLINE constexpr B DFFHQN(B d) { return d ^ 1; }
 
 }  // namespace tesvori::logic

@@ -4,6 +4,7 @@
 //
 //   python3 bench/schedule_designs.py build/bench-designs
 //   bench_schedule [build/bench-designs/manifest.txt] [--cycles N] [--only SUBSTRING]
+//                  [--waveform adaptive|marked|dense]
 //
 // Per design and schedule: clock cycles per second of one run_clock_cycles(N) with fixed
 // inputs; cycles per second of a cycle-by-cycle replay of the design's steps, with every
@@ -135,6 +136,8 @@ constexpr int kCount = 3;
 constexpr int kEvent = 1;
 const char* const kScheduleName[] = {"full", "event", "waveform"};
 
+WaveformPolicy g_policy = WaveformPolicy::Adaptive;
+
 bool make_bench(const std::string& netlist, const std::string& torder, const Stimulus& s, Schedule schedule,
                 Bench& b) {
   auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
@@ -144,6 +147,7 @@ bool make_bench(const std::string& netlist, const std::string& torder, const Sti
   }
   b.design = std::move(built).value();
   b.design.set_schedule(schedule);
+  b.design.set_waveform_policy(g_policy);
   if (!s.clock.empty() && !apply_port_config(b.design, s.clock, PortConfigValues{{1, 1}, true, false, 1}).ok()) {
     std::printf("%s: no clock port %s\n", netlist.c_str(), s.clock.c_str());
     return false;
@@ -288,6 +292,10 @@ int main(int argc, char** argv) {
       cycles = std::strtoull(argv[++i], nullptr, 10);
     else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
       only = argv[++i];
+    else if (std::strcmp(argv[i], "--waveform") == 0 && i + 1 < argc)
+      g_policy = std::strcmp(argv[++i], "dense") == 0    ? WaveformPolicy::Dense
+                 : std::strcmp(argv[i], "marked") == 0 ? WaveformPolicy::Marked
+                                                        : WaveformPolicy::Adaptive;
     else
       manifest = argv[i];
   }

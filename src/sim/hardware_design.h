@@ -99,6 +99,8 @@ class HardwareDesign {
   Schedule schedule() const { return schedule_; }
   // Whether Schedule::Waveform settles this design by waveforms (else event-driven).
   bool waveform_applies() const { return waveform_schedule_.applies(); }
+  // How the waveform schedule chooses its way of computing (for tests and measurements).
+  void set_waveform_policy(WaveformPolicy policy) { waveform_schedule_.set_policy(policy); }
   void set_schedule(Schedule schedule);
   // Cell evaluations made so far by every settle (a full pass counts every cell).
   uint64_t cell_evaluations() const { return cell_evaluations_; }

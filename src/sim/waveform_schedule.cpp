@@ -70,16 +70,25 @@ namespace tesvori {
 
 namespace {
 
-TESVORI_ALWAYS_INLINE Lanes seen(const uint64_t* wave, uint32_t entry) {
-  // Bit 0 of a late input's word is then 0: bit 0 of the result is never used.
-  return Lanes::of(wave[entry & ~(uint32_t{1} << 31)] << (entry >> 31));
+// An input as the cell sees it: the word of its slot, shifted by one pass for a late
+// one (its bit 0 is then 0: bit 0 of a result is never used). `moves` gets the passes in
+// which what the cell sees changes (as the event schedule would visit it).
+TESVORI_ALWAYS_INLINE Lanes seen(const uint64_t* wave, uint32_t entry, uint64_t& moves) {
+  const uint64_t w = wave[entry & ~(uint32_t{1} << 31)];
+  const uint32_t late = entry >> 31;
+  moves |= ((w ^ (w << 1)) & ~uint64_t{1}) << late;
+  return Lanes::of(w << late);
 }
 
+// The output's word, and in `seen_moves` the passes in which some input it reads moved.
 template <auto Fn, size_t... I>
-TESVORI_ALWAYS_INLINE uint64_t apply(const uint64_t* wave, const uint32_t* in, bool second,
+TESVORI_ALWAYS_INLINE uint64_t apply(const uint64_t* wave, const uint32_t* in, bool second, uint64_t& seen_moves,
                                      std::index_sequence<I...>) {
   (void)wave, (void)in;  // the tie cells read nothing
-  const auto out = Fn(seen(wave, in[I])...);
+  uint64_t moves = 0;
+  const Lanes x[sizeof...(I) + 1] = {seen(wave, in[I], moves)...};
+  seen_moves = moves;
+  const auto out = Fn(x[I]...);
   if constexpr (std::is_same_v<decltype(out), const Lanes>) {
     return out.bits;
   } else {
@@ -89,11 +98,11 @@ TESVORI_ALWAYS_INLINE uint64_t apply(const uint64_t* wave, const uint32_t* in, b
 
 // The outputs of a kind's logic function over the lanes of its inputs.
 TESVORI_ALWAYS_INLINE uint64_t compute_output(CellKind kind, const uint64_t* wave, const uint32_t* in,
-                                              bool second) {
+                                              bool second, uint64_t& seen_moves) {
   switch (kind) {
 #define TESVORI_WAVE_Std(kind)                                                                       \
   case CellKind::kind:                                                                               \
-    return apply<logic::kind<Lanes>>(wave, in, second,                                               \
+    return apply<logic::kind<Lanes>>(wave, in, second, seen_moves,                                   \
                                      std::make_index_sequence<eval::LogicFn<decltype(&logic::kind<Bit>)>::arity>{});
 #define TESVORI_WAVE_Gate(kind) TESVORI_WAVE_Std(kind)
 #define TESVORI_WAVE_Word(kind)
@@ -104,6 +113,7 @@ TESVORI_ALWAYS_INLINE uint64_t compute_output(CellKind kind, const uint64_t* wav
 #undef TESVORI_WAVE_Gate
 #undef TESVORI_WAVE_Std
     default:
+      seen_moves = 0;
       return 0;  // no such output is built
   }
 }
@@ -276,6 +286,16 @@ TESVORI_ALWAYS_INLINE void WaveformSchedule::mark_readers(uint32_t slot) {
 
 namespace {
 
+// What one computed output adds to the measures of a settle's activity.
+struct Activity {
+  uint64_t visits = 0;  // the event schedule's visits of these outputs in the passes
+  uint64_t active = 0;  // outputs with some input moving
+  TESVORI_ALWAYS_INLINE void add(uint64_t seen_moves) {
+    visits += static_cast<uint64_t>(std::popcount(seen_moves));
+    active += seen_moves != 0;
+  }
+};
+
 // The outputs of one run of a kind: the same code for all, no jump per output.
 template <auto Fn, size_t N>
 TESVORI_ALWAYS_INLINE void compute_run(const WaveformOutput* o, const WaveformOutput* end, uint64_t* wave,
@@ -283,7 +303,8 @@ TESVORI_ALWAYS_INLINE void compute_run(const WaveformOutput* o, const WaveformOu
                                        uint64_t& changes) {
   for (; o != end; ++o) {
     const uint64_t old = wave[o->out];
-    uint64_t f = apply<Fn>(wave, inputs + o->in, o->second != 0, std::make_index_sequence<N>{});
+    uint64_t seen_moves;  // not measured here: the marked outputs before were the sample
+    uint64_t f = apply<Fn>(wave, inputs + o->in, o->second != 0, seen_moves, std::make_index_sequence<N>{});
     f = (f & ~uint64_t{1}) | (old & 1);
     f = o->stuck ? old : f;
     const uint64_t moves = (f ^ (f << 1)) & ~uint64_t{1};
@@ -296,20 +317,22 @@ TESVORI_ALWAYS_INLINE void compute_run(const WaveformOutput* o, const WaveformOu
 
 }  // namespace
 
-// Every output in order, without marks: for settles that move most of the design, where
-// following the marks costs more than computing the outputs they would skip. Computing an
-// output whose inputs hold still changes nothing, so the result is the same.
-uint64_t WaveformSchedule::compute_all() {
+// Every output from `from` on, in order, without marks: for settles that move most of the
+// design, where following the marks costs more than computing the outputs they would
+// skip. Computing an output whose inputs hold still changes nothing, so the result is the
+// same.
+[[gnu::target_clones("popcnt", "default")]] uint64_t WaveformSchedule::compute_all(uint32_t from) {
   uint64_t* const wave = wave_.data();
   const uint32_t* const inputs = inputs_.data();
   uint32_t* const changed = changed_.data();
   size_t num_changed = num_changed_;
   uint64_t changes = changes_;
   const Output* const outputs = outputs_.data();
-  for (const Run& run : runs_) {
-    const Output* first = outputs + run.begin;
-    const Output* last = outputs + run.end;
-    switch (run.kind) {
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), from, [](uint32_t p, const Run& r) { return p < r.end; });
+  for (; run != runs_.end(); ++run) {
+    const Output* first = outputs + std::max(run->begin, from);
+    const Output* last = outputs + run->end;
+    switch (run->kind) {
 #define TESVORI_RUN_Std(kind)                                                                          \
   case CellKind::kind:                                                                                 \
     compute_run<logic::kind<Lanes>, eval::LogicFn<decltype(&logic::kind<Bit>)>::arity>(                \
@@ -331,10 +354,14 @@ uint64_t WaveformSchedule::compute_all() {
   changes_ = changes;
   std::fill(marks_.begin(), marks_.end(), 0);
   std::fill(summary_.begin(), summary_.end(), 0);
-  return outputs_.size();
+  return outputs_.size() - std::min<size_t>(from, outputs_.size());
 }
 
-uint64_t WaveformSchedule::compute_marked() {
+// The marked outputs, in order; once they are many (1 / kDenseFrom of all), the rest of the
+// outputs in order (compute_all), which then costs less than following the marks.
+[[gnu::target_clones("popcnt", "default")]] uint64_t WaveformSchedule::compute_marked() {
+  const uint64_t enough = policy_ == WaveformPolicy::Marked ? ~uint64_t{0} : outputs_.size() / kDenseFrom;
+  uint32_t from = kNone;
   // Everything in locals: the stores through `wave` would otherwise make the compiler
   // reload every member after each one.
   uint64_t computed = 0;
@@ -349,6 +376,7 @@ uint64_t WaveformSchedule::compute_marked() {
   uint32_t* const changed = changed_.data();
   size_t num_changed = num_changed_;
   uint64_t changes = changes_;
+  Activity activity;
   for (size_t sw = 0; sw < summary_words; ++sw) {
     for (uint64_t sbits; (sbits = summary[sw]) != 0;) {
       const unsigned b = static_cast<unsigned>(std::countr_zero(sbits));
@@ -356,11 +384,17 @@ uint64_t WaveformSchedule::compute_marked() {
       // Re-read after every output: it may have marked later ones of this word.
       for (uint64_t bits; (bits = marks[w]) != 0;) {
         marks[w] = bits & (bits - 1);
-        const Output& o = outputs[w * 64 + static_cast<unsigned>(std::countr_zero(bits))];
+        const uint32_t position = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+        const Output& o = outputs[position];
         if (o.stuck) [[unlikely]]
           continue;
-        ++computed;
-        uint64_t f = compute_output(o.kind, wave, inputs + o.in, o.second != 0);
+        if (++computed > enough) [[unlikely]] {
+          from = position;
+          goto rest;
+        }
+        uint64_t seen_moves;
+        uint64_t f = compute_output(o.kind, wave, inputs + o.in, o.second != 0, seen_moves);
+        activity.add(seen_moves);
         f = (f & ~uint64_t{1}) | (wave[o.out] & 1);
         const uint64_t moves = (f ^ (f << 1)) & ~uint64_t{1};
         if (moves != 0) {
@@ -378,9 +412,13 @@ uint64_t WaveformSchedule::compute_marked() {
       summary[sw] &= ~(uint64_t{1} << b);
     }
   }
+rest:
   num_changed_ = num_changed;
   changes_ = changes;
-  return computed;
+  visits_ += activity.visits;
+  active_ += activity.active;
+  if (from == kNone) return computed;
+  return computed - 1 + compute_all(from);
 }
 
 // Counts and values of passes 1..last of the chunk into the store; every word back to one
@@ -411,10 +449,31 @@ uint64_t WaveformSchedule::compute_marked() {
   return more;
 }
 
+// Waveforms or events for the next settles: waveforms cost about 1.6 event visits per
+// output they compute from marks, so they pay where outputs see their inputs change in
+// more passes than that (glitches of deep logic), as measured over the recent settles
+// computed as waveforms. Settles that moved nothing tell nothing. Only the speed depends
+// on the choice.
+void WaveformSchedule::choose_mode() {
+  if (active_ == 0) return;
+  recent_visits_ = recent_visits_ - recent_visits_ / 4 + visits_;
+  recent_active_ = recent_active_ - recent_active_ / 4 + active_;
+  const bool events = recent_visits_ * 10 < recent_active_ * 16;
+  // Each measurement that confirms the event schedule's way waits twice as long for the next.
+  remeasure_after_ = events && use_events_ ? std::min(remeasure_after_ * 2, kRemeasureAtMost) : kRemeasureAtLeast;
+  use_events_ = events;
+  event_settles_ = 0;
+}
+
 Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext& ctx, EventSchedule& events,
                                           const SettleHooks& hooks, uint64_t& evaluations) {
   NetStore& store = ctx.store;
-  if (events.every_cell_marked(store)) {
+  if (policy_ == WaveformPolicy::Adaptive && use_events_ && ++event_settles_ < remeasure_after_) {
+    stale_ = true;
+    return events.settle(cells, ctx, hooks, evaluations);
+  }
+  if (stale_ || events.every_cell_marked(store)) {
+    stale_ = false;
     refresh_all(store);
   } else {
     for (NetId net : store.change_log())
@@ -426,9 +485,11 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
   store.clear_changed();
   store.begin_pass();
   uint32_t at = 0;
+  uint64_t first_marks = 0;
   try {
     events.take_first_pass_marks([&](uint32_t i) {
       if (const uint32_t p = first_output_[i]; p != kNone) {
+        ++first_marks;
         mark(p);
         if (single_bit_pins()[static_cast<size_t>(cells[i].kind)].outputs == 2) mark(p + 1);
         return;
@@ -458,12 +519,10 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
   const uint64_t limit = settle_pass_limit(cells.size());
   const uint64_t interval = hooks.poll_interval ? hooks.poll_interval : auto_poll_interval(cells.size());
   uint64_t until_poll = interval;
-  // The way of computing follows how much of the design the last settle moved.
-  const bool dense = dense_;
+  visits_ = first_marks;
+  active_ = 0;
   for (uint64_t before = 0;; before += 63) {
-    const uint64_t computed = dense ? compute_all() : compute_marked();
-    evaluations += computed;
-    if (before == 0) dense_ = (dense ? num_changed_ : computed) * 4 > outputs_.size();
+    evaluations += policy_ == WaveformPolicy::Dense ? compute_all(0) : compute_marked();
     // The chunk's first pass without a change ends the settle (64: none in this chunk).
     const uint64_t quiet = ~changes_ & ~uint64_t{1};
     const uint32_t end = quiet != 0 ? static_cast<uint32_t>(std::countr_zero(quiet)) : 64;
@@ -485,6 +544,7 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
       }
     }
     const bool more = commit(last, !stop && end == 64, events, store);
+    if (!more) choose_mode();
     if (stop) {
       // What the stopped passes would have left for the next ones is not kept.
       events.mark_all(cells);

@@ -35,6 +35,12 @@ struct WaveformOutput {
   uint8_t stuck = 0;   // its net is stuck: it writes nothing
 };
 
+// How the waveform schedule computes a settle. Adaptive: the event schedule's way or
+// waveforms, by the activity of recent settles, and waveforms from marks until they are
+// many, then every output in order. For tests: always waveforms, from marks only
+// (Marked) or every output in order (Dense).
+enum class WaveformPolicy : uint8_t { Adaptive, Marked, Dense };
+
 class WaveformSchedule {
  public:
   WaveformSchedule() = default;
@@ -45,6 +51,10 @@ class WaveformSchedule {
                                 const NetStore& store);
 
   bool applies() const { return applies_; }
+  void set_policy(WaveformPolicy policy) {
+    policy_ = policy;
+    use_events_ = false;
+  }
 
   // As EventSchedule::settle. Adds one to `evaluations` per flip-flop visited and per
   // cell output computed.
@@ -69,7 +79,7 @@ class WaveformSchedule {
     summary_[position >> 12] |= uint64_t{1} << ((position >> 6) & 63);
   }
   uint64_t compute_marked();
-  uint64_t compute_all();
+  uint64_t compute_all(uint32_t from);
   bool commit(uint32_t last, bool more, EventSchedule& events, NetStore& store);
 
   bool applies_ = false;
@@ -101,7 +111,21 @@ class WaveformSchedule {
   size_t num_changed_ = 0;
   std::vector<uint32_t> flop_changed_;
   uint64_t changes_ = 0;
-  bool dense_ = false;  // the next settle computes every output (compute_all)
+  // Whether the next settles go the event schedule's way, chosen from the settles computed
+  // as waveforms (the event schedule's are not measured: after remeasure_after_ of them a
+  // settle is computed as waveforms again). After settles of the event schedule every word
+  // is stale. visits_ and active_: this settle's measures (Activity), recent_*: decaying
+  // sums.
+  static constexpr uint32_t kRemeasureAtLeast = 64, kRemeasureAtMost = 1u << 16;
+  static constexpr uint64_t kDenseFrom = 16;
+  uint32_t remeasure_after_ = kRemeasureAtLeast;
+  void choose_mode();
+  WaveformPolicy policy_ = WaveformPolicy::Adaptive;
+  bool use_events_ = false;
+  uint32_t event_settles_ = 0;
+  bool stale_ = false;
+  uint64_t visits_ = 0, active_ = 0;
+  uint64_t recent_visits_ = 0, recent_active_ = 0;
 };
 
 }  // namespace tesvori

@@ -442,7 +442,7 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   RandomDesign rd = gen.make();
   testing::TempDir dir;
   std::string netlist = dir.write("n.json", rd.json), torder = dir.write("t.txt", rd.torder);
-  auto build = [&](Schedule schedule) -> std::optional<HardwareDesign> {
+  auto build = [&](Schedule schedule, WaveformPolicy policy = WaveformPolicy::Adaptive) -> std::optional<HardwareDesign> {
     auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
     if (!built.ok()) {
       ADD_FAILURE() << "seed " << seed << ": " << built.error().full_text();
@@ -450,6 +450,7 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
     }
     HardwareDesign d = std::move(built).value();
     d.set_schedule(schedule);
+    d.set_waveform_policy(policy);
     if (rd.bind_reset) {
       EXPECT_TRUE(apply_port_config(d, "rst", {{1, 1}, false, true, rd.reset_polarity}).ok());
     }
@@ -459,8 +460,10 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
     return d;
   };
   std::optional<HardwareDesign> full = build(Schedule::FullPass), event = build(Schedule::EventDriven),
-                                waveform = build(Schedule::Waveform);
-  if (!event || !full || !waveform) return;
+                                waveform = build(Schedule::Waveform),
+                                marked = build(Schedule::Waveform, WaveformPolicy::Marked),
+                                dense = build(Schedule::Waveform, WaveformPolicy::Dense);
+  if (!event || !full || !waveform || !marked || !dense) return;
   if (waveform->waveform_applies()) ++counts.waveform_designs;
   for (const SimCell& c : event->cells())
     if (c.checked) {
@@ -528,8 +531,9 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
     if (waveform->waveform_applies() && what == "eval")
       counts.longest_waveform_settle = std::max(counts.longest_waveform_settle, of.polls + 1);
     const bool memory = op % memory_every == 0 || op + 1 == operations;
-    for (HardwareDesign* d : {&*event, &*waveform}) {
-      const char* name = d == &*event ? "event" : "waveform";
+    const std::pair<const char*, HardwareDesign*> others[] = {
+        {"event", &*event}, {"waveform", &*waveform}, {"waveform from marks", &*marked}, {"waveform in order", &*dense}};
+    for (const auto& [name, d] : others) {
       const Outcome o = apply(*d);
       ASSERT_EQ(o.text, of.text) << name << ", seed " << seed << ", operation " << op << ": " << what;
       ASSERT_EQ(o.polls, of.polls) << name << ", seed " << seed << ", operation " << op << ": " << what;

@@ -7,6 +7,8 @@ import gzip
 import shutil
 import subprocess
 import sys
+import tempfile
+from pathlib import Path
 
 import pytest
 
@@ -31,18 +33,22 @@ def only_block(heading, info):
     return blocks[0]
 
 
-def outside_repository(path):
-    path = path.resolve()
-    assert flow.REPO != path and flow.REPO not in path.parents
-    return path
+@pytest.fixture(scope="module")
+def outside():
+    """A temporary directory outside the repository (pytest's own may lie inside it)."""
+    with tempfile.TemporaryDirectory(prefix="tesvori-readme-") as tmp:
+        path = Path(tmp).resolve()
+        assert flow.REPO not in path.parents
+        yield path
 
 
 @pytest.fixture(scope="module")
-def liberty(tmp_path_factory):
+def liberty(outside):
     """The liberty file, unpacked by the README's command into a temporary directory
     where the README writes /tmp."""
     [command] = only_block("ASAP7 standard cells", "sh")
-    out = outside_repository(tmp_path_factory.mktemp("liberty"))
+    out = outside / "liberty"
+    out.mkdir()
     packed = flow.LIBERTY_GZ.read_bytes()
     assert command.count(" /tmp/") == 1
     subprocess.run(command.replace(" /tmp/", f" {out}/"), shell=True, cwd=flow.REPO, check=True)
@@ -53,8 +59,8 @@ def liberty(tmp_path_factory):
 
 
 @pytest.mark.parametrize("flavour", flow.FLAVOURS)
-def test_readme_flow_works_as_written(tools, liberty, tmp_path, flavour):
-    work = outside_repository(tmp_path / "sources")
+def test_readme_flow_works_as_written(tools, liberty, outside, flavour):
+    work = outside / flavour
     work.mkdir()
     shutil.copy(SOURCE, work / "design.v")
     script = [flow.fill_placeholders(line, "counter", ["design.v"], liberty) for line in flow.readme_flows()[flavour]]

@@ -25,6 +25,8 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+from flow import FLOPS
+
 ALLOWED = ("RuntimeError", "ValueError", "AttributeError")
 MEMORY_LIMIT = 4 << 30
 # Seconds one mutant may take before its worker dumps the stacks and exits (the watchdog
@@ -62,6 +64,8 @@ def mutate(data, seed):
 
 # Mutants made on purpose, one of each expectation, besides the seeded ones.
 MADE = ("reformatted", "truncated", "stray net")
+# A stray net of a flip-flop shows only at a clock edge.
+FLOP_TYPES = frozenset(FLOPS)
 
 
 def _top_module(doc):
@@ -85,9 +89,6 @@ def _stray_net(netlist):
     return json.dumps(doc).encode(), net
 
 
-# The flip-flop cell types: a stray net of theirs shows only at a clock edge.
-FLOP_TYPES = frozenset(("$dff", "$adffe", "$aldff", "$_DFF_P_", "$_SDFF_PP0_")
-                       + tuple(f"DFFHQN{s}_ASAP7_75t_R" for s in ("x1", "x2", "x3")))
 
 
 @dataclass

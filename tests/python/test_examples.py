@@ -1,6 +1,6 @@
-"""examples/many_workloads.py: workloads spread over worker processes, one design per
-worker, give the summed toggle counts of running each alone; a design itself cannot
-cross into another process."""
+"""The examples run as their docstrings say; examples/many_workloads.py: workloads
+spread over worker processes, one design per worker, give the summed toggle counts of
+running each alone, and a design itself cannot cross into another process."""
 
 import concurrent.futures
 import pickle
@@ -32,7 +32,20 @@ def test_workers_sum_the_counts_of_separate_runs():
     assert got[""]["en"] == sum(sum(a != b for a, b in zip([0] + s, s)) for s in stimuli)
 
 
-def test_the_example_runs_as_a_script():
+def test_the_counter_example_runs():
+    run = subprocess.run([sys.executable, str(EXAMPLES / "run_example.py")], capture_output=True, text=True,
+                         timeout=120)
+    assert (run.returncode, run.stderr) == (0, "")
+    lines = run.stdout.splitlines()
+    assert lines[0] == "after reset: count=0"
+    # 2 reset cycles, 12 shown, 255 - 9 to the maximum and one to wrap around
+    assert "count=255 at_max=1" in lines and "count=0 at_max=0" in lines
+    assert [line.split() for line in lines[-6:]] == [
+        ["clk", str(2 * (2 + 12 + 246 + 1))], ["rst", "2"], ["en", "3"], ["count", "510"], ["gray", "256"],
+        ["at_max", "2"]]
+
+
+def test_the_workloads_example_runs_as_a_script():
     run = subprocess.run([sys.executable, str(EXAMPLES / "many_workloads.py"), "3", "10", "2"],
                          capture_output=True, text=True, timeout=120)
     assert (run.returncode, run.stderr) == (0, "")

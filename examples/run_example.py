@@ -1,7 +1,8 @@
 """Simulates the counter of counter.v: reset, then clock cycles with the enable on and
 off, printing the outputs after every cycle and the toggle counts per module scope.
 
-Run from the repository root after `bash scripts/setup.sh`:
+`bash scripts/example.sh` sets up `.venv` and runs it; after that (or after
+`bash scripts/setup.sh`), run it again from the repository root with
     .venv/bin/python examples/run_example.py
 """
 

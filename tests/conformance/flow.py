@@ -1,6 +1,7 @@
 """flow.py: synthesizes the conformance designs with Yosys into the three netlist
 flavours that tesvori reads, and writes for each the netlist, its topological order and
-the Verilog that the reference simulation runs.
+the Verilog that the reference simulation runs. The Yosys scripts are those of the
+README's "Preparing a netlist", read from it, so that the README shows what is tested.
 
     word   word-level cells after `proc; opt` (plus rewrites of the cells tesvori lacks)
     gate   Yosys gate cells after `synth`
@@ -13,6 +14,7 @@ import concurrent.futures
 import gzip
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,7 +26,10 @@ REPO = HERE.parents[1]
 DESIGN_DIR = HERE / "designs"
 WORD_MAP = HERE / "yosys" / "word_map.v"
 LIBERTY_GZ = REPO / "tests" / "data" / "asap7" / "asap7sc7p5t_tesvori_RVT_TT.lib.gz"
+README = REPO / "README.md"
 FLAVOURS = ("word", "gate", "asap7")
+# The heading of each flavour's script in the README.
+README_HEADINGS = {"word": "Word-level cells", "gate": "Gate-level cells", "asap7": "ASAP7 standard cells"}
 # Clock cycles of the reset phase that starts every run of a design with a reset.
 RESET_CYCLES = 2
 
@@ -122,67 +127,55 @@ def tool_missing():
     return f"not installed: {', '.join(missing)}" if missing else None
 
 
+def readme_blocks(heading, readme=README):
+    """[(info string, [line])]: the fenced code blocks under the README's "Preparing a
+    netlist" heading `heading` (a `###` heading), in order."""
+    text = Path(readme).read_text()
+    section = text.partition("\n## Preparing a netlist\n")[2].partition("\n## ")[0]
+    part = section.partition(f"\n### {heading}\n")[2].partition("\n### ")[0]
+    blocks, block = [], None
+    for line in part.splitlines():
+        if block is None and line.startswith("```"):
+            block = (line[3:].strip(), [])
+        elif block is not None and line == "```":
+            blocks.append(block)
+            block = None
+        elif block is not None:
+            block[1].append(line)
+    return blocks
+
+
+def readme_flows(readme=README):
+    """{flavour: [command]}: the Yosys script of each flavour (the block without an info
+    string under its heading), with its placeholders TOP, LIB, MAP and design.v."""
+    flows = {}
+    for flavour, heading in README_HEADINGS.items():
+        scripts = [lines for info, lines in readme_blocks(heading, readme) if not info]
+        if len(scripts) != 1:
+            raise FlowError(f"{readme}: {len(scripts)} Yosys scripts under the heading {heading!r}")
+        flows[flavour] = scripts[0]
+    return flows
+
+
+def fill_placeholders(line, top, sources, liberty=None):
+    """One command of a README script with TOP, LIB, MAP and design.v replaced."""
+    def value(m):
+        name = m.group(0)
+        if name == "LIB" and liberty is None:
+            raise FlowError("the asap7 flavour needs the liberty file")
+        return {"TOP": top, "LIB": str(liberty), "MAP": str(WORD_MAP), "design.v": " ".join(sources)}[name]
+    return re.sub(r"\b(TOP|LIB|MAP)\b|(?<![\w.])design\.v\b", value, line)
+
+
 def yosys_script(design, flavour, liberty=None):
-    """The Yosys commands that turn the design's sources into the flavour's netlist,
-    order file and reference Verilog (written into the current directory)."""
-    top = design.name
-    read = [f"read_verilog -sv -icells {src.name}" for src in design.sources]
-    if flavour == "word":
-        body = [
-            f"hierarchy -check -top {top}",
-            "proc",
-            "flatten",
-            "opt",
-            "memory",
-            "opt",
-            # sync resets and enables become multiplexers; the other unsupported cells
-            # are rewritten into supported ones
-            "dffunmap -srst-only",
-            f"techmap -map {WORD_MAP}",
-            "setundef -zero -undriven",
-            "opt_clean",
-        ]
-        stops = ""
-    else:
-        body = [
-            f"hierarchy -check -top {top}",
-            "proc",
-            "flatten",
-            "async2sync",
-            f"synth -flatten -top {top}",
-        ]
-        if flavour == "gate":
-            body += [
-                "abc -g AND,NAND,OR,NOR,XOR,XNOR,ANDNOT,ORNOT,AOI3,OAI3,MUX,NMUX",
-                "opt_clean",
-                "dfflegalize -cell $_DFF_P_ 01 -cell $_SDFF_PP0_ 01",
-                "setundef -zero -undriven",
-                "opt_clean",
-                "insbuf -buf $_BUF_ A Y",
-            ]
-            stops = ""
-        elif flavour == "asap7":
-            if liberty is None:
-                raise FlowError("the asap7 flavour needs the liberty file")
-            body += [
-                "dfflegalize -cell $_DFF_P_ 01",
-                f"dfflibmap -liberty {liberty}",
-                f"abc -liberty {liberty}",
-                "hilomap -singleton -hicell TIEHIx1_ASAP7_75t_R H -locell TIELOx1_ASAP7_75t_R L",
-                "setundef -zero -undriven",
-                "opt_clean",
-                # the cells' port directions, for torder and the netlist's port_directions
-                f"read_liberty -lib {liberty}",
-            ]
-            stops = "".join(f" -stop {t} QN" for t in ASAP7_FLOPS)
-        else:
-            raise ValueError(flavour)
-    tail = [
-        "write_json netlist.json",
-        "tee -q -o torder.txt torder" + stops,
-        "write_verilog -noattr -noexpr -norename reference.v",
-    ]
-    return read + body + tail
+    """The README's commands that turn the design's sources into the flavour's netlist
+    and order file, and the writing of the reference Verilog (all into the current
+    directory)."""
+    if flavour not in FLAVOURS:
+        raise ValueError(flavour)
+    sources = [src.name for src in design.sources]
+    script = [fill_placeholders(line, design.name, sources, liberty) for line in readme_flows()[flavour]]
+    return script + ["write_verilog -noattr -noexpr -norename reference.v"]
 
 
 @dataclass

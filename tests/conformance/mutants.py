@@ -4,12 +4,16 @@ that a crash or a hang shows up as a result instead of ending the test run.
 
 Every mutant must either build, or fail with RuntimeError, ValueError, AttributeError
 or tesvori's InternalFailure carrying a message. One that builds is evaluated, clocked
-and reset a little, with the same rule for every call.
+and reset a little, with the same rule for every call. Where the mutant itself tells
+what must happen, `expectation` says so: a netlist that is no JSON is refused by the
+reader, one that is the same document runs as the original, and a net rewired beyond
+every named net fails a call after the build.
 
 Worker: mutants.py --worker JOB.json OUT.jsonl   (one JSON line per mutant in OUT; the
 standard output is left to tesvori's own messages)
 """
 
+import functools
 import json
 import os
 import random
@@ -20,6 +24,8 @@ import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
+
+from flow import FLOPS
 
 ALLOWED = ("RuntimeError", "ValueError", "AttributeError")
 MEMORY_LIMIT = 4 << 30
@@ -56,12 +62,41 @@ def mutate(data, seed):
     return bytes(out), f"flipped bits {', '.join(flips)}"
 
 
+# Mutants made on purpose, one of each expectation, besides the seeded ones.
+MADE = ("reformatted", "truncated", "stray net")
+# A stray net of a flip-flop shows only at a clock edge.
+FLOP_TYPES = frozenset(FLOPS)
+
+
+def _top_module(doc):
+    return next(m for m in doc["modules"].values() if int(m.get("attributes", {}).get("top", "0"), 2))
+
+
+def _named_nets(module):
+    return {b for group in ("ports", "netnames") for entry in module[group].values()
+            for b in entry["bits"] if isinstance(b, int)}
+
+
+def _stray_net(netlist):
+    """The netlist with one connection of its first cell that is not a flip-flop moved
+    to a net beyond every named net; and that net."""
+    doc = json.loads(netlist)
+    module = _top_module(doc)
+    net = max(_named_nets(module)) + 1000
+    bits = next(bits for c in module["cells"].values() if c["type"] not in FLOP_TYPES
+                for bits in c["connections"].values() if bits)
+    bits[0] = net
+    return json.dumps(doc).encode(), net
+
+
+
+
 @dataclass
 class Job:
     """Mutants of one netlist: the netlist, its order file, the port configuration as
     plain data ({port: ["clock"|"reset", polarity] or ["bool", width]}), and one seed per
-    mutant (a seed whose low three bits are 0 damages the order file, every other one
-    the netlist; None runs the files as they are)."""
+    mutant: an int (one whose low three bits are 0 damages the order file, every other
+    one the netlist), a name from MADE, or None (the files as they are)."""
     netlist: str
     torder: str
     config: dict
@@ -75,11 +110,99 @@ class Job:
         torder = Path(self.torder).read_bytes()
         if seed is None:
             return netlist, torder, f"{self.label} as given"
+        if seed == "reformatted":
+            return json.dumps(json.loads(netlist), indent=1).encode(), torder, f"{self.label} netlist reformatted"
+        if seed == "truncated":
+            return netlist[:len(netlist) // 2], torder, f"{self.label} netlist cut in half"
+        if seed == "stray net":
+            netlist, net = _stray_net(netlist)
+            return netlist, torder, f"{self.label} netlist with a cell on net {net}"
         if seed % 8 == 0:
             torder, how = mutate(torder, seed)
             return netlist, torder, f"{self.label} order file, seed {seed}: {how}"
         netlist, how = mutate(netlist, seed)
         return netlist, torder, f"{self.label} netlist, seed {seed}: {how}"
+
+    def expectation(self, seed):
+        """What the mutant must do, as far as the mutant itself tells: "refused" (the
+        build fails with RuntimeError), "as given" (it builds and runs as the files as
+        they are), ("stray", net) (it builds and a later call fails with InternalFailure
+        at that net) or None (it may build or fail)."""
+        if seed is None:
+            return "as given"
+        netlist, torder, _ = self.mutant(seed)
+        if torder != Path(self.torder).read_bytes():
+            return "as given" if _order_lines(torder) == _order_lines(Path(self.torder).read_bytes()) else None
+        try:
+            doc = json.loads(netlist.decode("utf-8"))
+        except ValueError:  # JSONDecodeError and UnicodeDecodeError
+            return "refused"
+        before = _document(self.netlist)
+        if doc == before:
+            return "as given"
+        net = _only_rewired_net(before, doc)
+        return ("stray", net) if net is not None else None
+
+
+@functools.lru_cache(maxsize=4)
+def _document(path):
+    """The parsed netlist of a path (not to be changed: it is kept)."""
+    return json.loads(Path(path).read_bytes())
+
+
+def _order_lines(torder):
+    """The module and cell lines of an order file, as the reader takes them."""
+    lines = [line.strip() for line in torder.decode("utf-8", "replace").splitlines()]
+    return [line for line in lines if line.startswith(("module ", "cell "))]
+
+
+def _only_rewired_net(before, after):
+    """The net that `after` connects in place of another at a single connection of a
+    cell of the top module, when that is its only change, the cell is no flip-flop and
+    the net lies beyond every named net; else None."""
+    def differing(a, b):
+        return [k for k in a if a[k] != b[k]] if a.keys() == b.keys() else None
+
+    top = next(name for name, m in before["modules"].items() if m is _top_module(before))
+    if differing(before, after) != ["modules"] or differing(before["modules"], after["modules"]) != [top]:
+        return None
+    old, new = before["modules"][top], after["modules"][top]
+    if differing(old, new) != ["cells"]:
+        return None
+    cells = differing(old["cells"], new["cells"])
+    if cells is None or len(cells) != 1:
+        return None
+    cell, other = old["cells"][cells[0]], new["cells"][cells[0]]
+    if cell["type"] in FLOP_TYPES or differing(cell, other) != ["connections"]:
+        return None
+    ports = differing(cell["connections"], other["connections"])
+    if ports is None or len(ports) != 1:
+        return None
+    bits, new_bits = cell["connections"][ports[0]], other["connections"][ports[0]]
+    if len(bits) != len(new_bits):
+        return None
+    changed = [b for a, b in zip(bits, new_bits) if a != b]
+    if len(changed) != 1 or not isinstance(changed[0], int) or changed[0] <= max(_named_nets(old)):
+        return None
+    return changed[0]
+
+
+def unmet(expectation, result, as_given):
+    """None when the result meets the expectation, else a text saying how it does not.
+    as_given: the result of the files as they are."""
+    if expectation is None:
+        return None
+    if expectation == "refused":
+        ok = not result.built and [e[:2] for e in result.events] == [["build", "RuntimeError"]]
+    elif expectation == "as given":
+        ok = result.built and result.events == as_given.events
+    else:
+        net = expectation[1]
+        ok = result.built and any(call != "build" and cls == "InternalFailure" and msg.endswith(f"the index is {net}")
+                                  for call, cls, msg in result.events)
+    if ok:
+        return None
+    return f"expected {expectation}, got built={result.built} events={result.events}"
 
 
 def _config(tesvori, config):

@@ -1,6 +1,8 @@
 """Damaged netlists and order files: every mutant of the conformance netlists and of
 the picorv32 netlists either builds or fails with a clear exception, in a worker
-process so that a crash or a hang fails the test instead of the run."""
+process so that a crash or a hang fails the test instead of the run; and each meets
+what the mutant itself says must happen (mutants.Job.expectation). Besides the seeded
+mutants, every netlist gets one made mutant of each expectation (mutants.MADE)."""
 
 import concurrent.futures
 import json
@@ -27,30 +29,30 @@ def _config_data(design, ports):
 
 
 def _run(jobs, workdir):
+    """[(job, {seed: Result})]; a record of a worker that ended badly after its last
+    mutant has the seed -1."""
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
         futures = [pool.submit(mutants.run_job, job, workdir) for job in jobs]
-        return [r for f in futures for r in f.result()]
+        return [(job, {r.seed: r for r in f.result()}) for job, f in zip(jobs, futures)]
 
 
-def _report(results):
+def _check(jobs, workdir):
+    """Runs every job's mutants, the made ones and the files as they are included: none
+    may crash, hang or raise a stray exception, and each meets its expectation."""
+    jobs = [mutants.Job(**{**job.__dict__, "seeds": [None, *mutants.MADE, *job.seeds]}) for job in jobs]
     lines = []
-    for r in results:
-        for p in r.problems:
-            lines.append(f"{r.how}: {p}")
-    return lines
-
-
-def _check(jobs, workdir, later_errors_expected):
-    results = _run(jobs, workdir)
-    problems = _report(results)
-    assert not problems, f"{len(problems)} of {len(results)} mutants misbehaved:\n" + "\n".join(problems[:30])
-    built = sum(r.built for r in results)
-    later_errors = sum(1 for r in results for call, _, _ in r.events if call != "build")
-    assert sorted(r.seed for r in results) == sorted(s for job in jobs for s in job.seeds)
-    # the mutator must reach past the reader: some mutants build, and for the small
-    # netlists some of those fail later (rewired nets out of range, loops)
-    assert len(results) // 10 <= built < len(results), f"{built} of {len(results)} mutants built"
-    assert later_errors > 0 or not later_errors_expected
+    for job, results in _run(jobs, workdir):
+        assert sorted(map(str, set(results) - {-1})) == sorted(map(str, job.seeds)), job.label
+        made = [job.expectation(seed) for seed in mutants.MADE]
+        assert made[:2] == ["as given", "refused"] and made[2][0] == "stray", (job.label, made)
+        for r in results.values():
+            lines += [f"{r.how}: {p}" for p in r.problems]
+            bad = mutants.unmet(job.expectation(r.seed), r, results[None]) if r.seed != -1 else None
+            if bad:
+                lines.append(f"{r.how}: {bad}")
+        # The files as they are run without an error.
+        assert results[None].built and results[None].events == [], results[None]
+    assert not lines, f"{len(lines)} mutants misbehaved:\n" + "\n".join(lines[:30])
 
 
 def test_design_mutants_build_or_fail_cleanly(conformance, tmp_path):
@@ -61,7 +63,7 @@ def test_design_mutants_build_or_fail_cleanly(conformance, tmp_path):
         jobs.append(mutants.Job(str(case.net.json), str(case.net.torder),
                                 _config_data(case.net.design, case.net.ports), seeds, f"{design}/{flavour}"))
     assert sorted(job.label for job in jobs) == sorted(f"{d.name}/{f}" for d in flow.DESIGNS for f in flow.FLAVOURS)
-    _check(jobs, tmp_path, later_errors_expected=True)
+    _check(jobs, tmp_path)
 
 
 def test_picorv32_mutants_build_or_fail_cleanly(picorv32, tmp_path):
@@ -70,7 +72,7 @@ def test_picorv32_mutants_build_or_fail_cleanly(picorv32, tmp_path):
         seeds = list(range(100000 * (k + 1), 100000 * (k + 1) + PER_PICORV32))
         jobs.append(mutants.Job(str(netlist), str(torders["torder"]), {"clk": ["clock", 1]}, seeds,
                                 f"picorv32/{flavour}"))
-    _check(jobs, tmp_path, later_errors_expected=False)
+    _check(jobs, tmp_path)
 
 
 def test_oscillating_netlist_reports_that_it_did_not_settle(conformance, tmp_path):

@@ -40,6 +40,23 @@ def test_configured_array_and_shape():
     assert list(d.ports.count) == [0b01, 0b10, 0b11, 0]
 
 
+@pytest.mark.parametrize("name", ["no_such_port", "Count", "u_gray.bin", "$abc$234$new_n32_"])
+@pytest.mark.parametrize("config", [
+    PC(shape=(1, 3)), PC(shape=(2, 4)), PC(dtype=np.complex64), PC(clock=True),
+    PC(reset=True, polarity=2), PC(clock=True, reset=True, polarity=1),
+], ids=["shape", "2d", "dtype", "no-polarity", "polarity", "clock-and-reset"])
+def test_keys_naming_no_port_are_ignored(name, config):
+    # Each config fails on a port (the control), but not on names of the netlist that
+    # are no port: a submodule's netname, another net's name.
+    with pytest.raises((RuntimeError, ValueError, AttributeError)):
+        counter(count=config).ports.count
+    d = counter(**{name: config})
+    assert sorted(vars(d.ports)) == ["at_max", "clk", "count", "en", "gray", "rst"]
+    d.ports.en = 1
+    d.eval_clocked(3)
+    assert d.ports.count[0] == 3
+
+
 FAULTS = [
     ({"clk": PC(clock=True)}, ValueError, "No polarity given"),
     ({"clk": PC(clock=True, shape=(2, 4))}, ValueError, "No polarity given"),

@@ -9,7 +9,7 @@ import textwrap
 import pytest
 
 import tesvori
-from conftest import EXAMPLES, counter, load, port_bits, run_child
+from conftest import DATA, EXAMPLES, counter, load, port_bits, run_child
 
 PC = tesvori.PortConfig
 
@@ -159,11 +159,42 @@ def test_internal_failure_ends_the_call_not_the_design(InternalFailure, capfd):
                 pytest.fail("InternalFailure was caught as an Exception")
         assert type(info.value) is InternalFailure
         assert str(info.value) == "index out of bounds: the len is 4 but the index is 12"
-        # Where the check failed: the pass's range check, not the header of the helper.
-        assert re.fullmatch(r"raised by the check at \S*src/sim/single_bit_rules\.h:\d+", info.value.__notes__[0])
-    assert re.search(r"internal failure at \S*src/sim/single_bit_rules\.h:\d+: index out of bounds", capfd.readouterr().err)
+        where = check_location(info.value)
+    err = capfd.readouterr().err
+    assert err.count(f"internal failure at {where}: index out of bounds: the len is 4 but the index is 12\n") == 2
     # The cell evaluated before the failing one kept its result.
     assert d.is_port_input("a") and d.toggle_count(by_net=False) == {"": 1}
+
+
+def check_location(failure):
+    """The place (file:line) that the note of an InternalFailure names."""
+    [note] = failure.__notes__
+    m = re.fullmatch(r"raised by the check at (\S+:\d+)", note)
+    assert m, note
+    return m.group(1)
+
+
+def test_internal_failure_names_the_check_not_its_helper(InternalFailure, tmp_path, capfd):
+    """A stray net of a gate cell and of a word-level cell fail with the same text from one
+    helper, but in checks of their own: each note names its check, as the message on
+    standard error does."""
+    doc = json.loads((DATA / "stray_net.json").read_text())
+    cells = doc["modules"]["stray"]["cells"]
+    where = {}
+    for kind, cell in [
+        ("gate", {"type": "$_NOT_", "connections": {"A": [2], "Y": [12]}}),
+        ("word", {"type": "$not", "parameters": {"A_SIGNED": 0, "A_WIDTH": 1, "Y_WIDTH": 1},
+                  "connections": {"A": [2], "Y": [12]}}),
+    ]:
+        cells["stray"] = cell
+        (tmp_path / f"{kind}.json").write_text(json.dumps(doc))
+        d = tesvori.HardwareDesign(tmp_path / f"{kind}.json", DATA / "stray_net.torder", {})
+        with pytest.raises(InternalFailure) as info:
+            d.eval()
+        assert str(info.value) == "index out of bounds: the len is 4 but the index is 12"
+        where[kind] = check_location(info.value)
+        assert f"internal failure at {where[kind]}: index out of bounds" in capfd.readouterr().err
+    assert where["gate"] != where["word"]
 
 
 class Index:
@@ -201,17 +232,14 @@ def interrupted_child(code, at_poll):
     return child.stdout
 
 
-# A clocked run polls before every 1024th cycle; the counter's settles are far too short
-# to reach their own poll, so the nth poll ends a run after 1024 * n - 1 whole cycles.
-CYCLES_PER_POLL = 1024
-
-
-@pytest.mark.parametrize("run", ["eval_clocked", "eval_reset_clocked"])
-@pytest.mark.parametrize("polls_before, at_poll", [(0, 1), (0, 3), (2, 3)])
-def test_ctrl_c_ends_a_long_clocked_run(run, polls_before, at_poll):
-    out = interrupted_child(f"""
+def interrupted_clocked_run(run, at_poll, cycles_before=0):
+    """The counter, enabled, in a run of `run` that only Ctrl-C ends, after another
+    design's run of `cycles_before` cycles: the clock's rises, the reset's rises and falls
+    and the count when the `at_poll`th poll interrupts it; then the count after a reset
+    and three cycles."""
+    return interrupted_child(f"""
         from conftest import counter
-        counter().eval_clocked({CYCLES_PER_POLL * polls_before})  # another design's polls count too
+        counter().eval_clocked({cycles_before})
         d = counter()
         d.ports.en = 1
         try:
@@ -223,22 +251,44 @@ def test_ctrl_c_ends_a_long_clocked_run(run, polls_before, at_poll):
         d.eval_clocked(3)
         print(int(d.ports.count[0]))
     """, at_poll)
-    cycles = CYCLES_PER_POLL * (at_poll - polls_before) - 1
+
+
+@pytest.fixture(scope="module")
+def clocked_polls():
+    """(whole cycles before a clocked run's first poll, cycles from one poll to the
+    next), as the first and second poll of a run show them. The counter's settles are
+    far too short to reach a poll of their own."""
+    first, second = (int(interrupted_clocked_run("eval_clocked", n).split()[0]) for n in (1, 2))
+    assert 0 <= first < second - first
+    return first, second - first
+
+
+@pytest.mark.parametrize("run", ["eval_clocked", "eval_reset_clocked"])
+@pytest.mark.parametrize("polls_before, at_poll", [(0, 1), (0, 3), (2, 3)])
+def test_ctrl_c_ends_a_long_clocked_run(clocked_polls, run, polls_before, at_poll):
+    # Polls come at a fixed interval of cycles from the start of each run, and they are
+    # counted over all designs: a run of `polls_before` intervals before holds as many.
+    first, interval = clocked_polls
+    out = interrupted_clocked_run(run, at_poll, interval * polls_before)
+    cycles = first + interval * (at_poll - polls_before - 1)
     # An interrupted reset run leaves the reset asserted, and the count at 0.
     after = "1 0 0" if run == "eval_reset_clocked" else f"0 0 {cycles % 256}"
     assert out == f"{cycles} {after}\n3\n"
 
 
-def test_ctrl_c_ends_a_long_settle(tmp_path):
-    n = 20001  # an odd ring of inverters never settles, and a pass is long
+def interrupted_ring(tmp_path, n, at_poll):
+    """An odd ring of n inverters, which never settles, in an eval() that only Ctrl-C
+    ends: the nets' changes when the `at_poll`th poll interrupts it, in whole passes
+    (each flips every net but one)."""
+    name = f"ring{n}"
     cells = {f"i{k}": {"type": "$_NOT_", "connections": {"A": [2 + k], "Y": [2 + (k + 1) % n]}} for k in range(n)}
     module = {"attributes": {"top": "1"}, "ports": {}, "cells": cells, "netnames": {"ring": {"bits": list(range(2, 2 + n))}}}
-    (tmp_path / "ring.json").write_text(json.dumps({"modules": {"ring": module}}))
-    (tmp_path / "ring.torder").write_text("module ring\n" + "".join(f"cell i{k}\n" for k in range(n)))
-    at_poll = 2
+    netlist, torder = tmp_path / f"{name}.json", tmp_path / f"{name}.torder"
+    netlist.write_text(json.dumps({"modules": {name: module}}))
+    torder.write_text(f"module {name}\n" + "".join(f"cell i{k}\n" for k in range(n)))
     out = interrupted_child(f"""
         import tesvori
-        d = tesvori.HardwareDesign({str(tmp_path / "ring.json")!r}, {str(tmp_path / "ring.torder")!r}, {{}})
+        d = tesvori.HardwareDesign({str(netlist)!r}, {str(torder)!r}, {{}})
         try:
             d.eval()
         except KeyboardInterrupt:
@@ -246,11 +296,24 @@ def test_ctrl_c_ends_a_long_settle(tmp_path):
         d.reset()
         print(d.toggle_count(by_net=False))
     """, at_poll)
-    # A settle polls every 2**22 // n passes. Cells run from the end of the order file,
-    # against the ring's flow: each reads its input before that input's driver runs, but
-    # the first reads the new output of the last, so a pass flips every net but one.
-    passes = at_poll * ((1 << 22) // n)
-    assert out == f"{(n - 1) * passes}\n{{'': 0}}\n"
+    changes, after_reset = out.splitlines()
+    assert after_reset == "{'': 0}"
+    # Cells run from the end of the order file, against the ring's flow: each reads its
+    # input before that input's driver runs, but the first reads the new output of the
+    # last, so a pass flips every net but one.
+    passes, part = divmod(int(changes), n - 1)
+    assert part == 0
+    return passes
+
+
+def test_ctrl_c_ends_a_long_settle(tmp_path):
+    n = 20001  # a pass is long
+    passes = [interrupted_ring(tmp_path, n, at_poll) for at_poll in (1, 2, 3)]
+    # polls at a fixed interval of passes
+    assert 0 < passes[0] < passes[1] and passes[2] - passes[1] == passes[1] - passes[0]
+    # Polls come after a like amount of work, so a ring twice as long polls sooner.
+    longer = [interrupted_ring(tmp_path, 2 * n + 1, at_poll) for at_poll in (1, 2)]
+    assert 0 < longer[1] - longer[0] < passes[1] - passes[0]
 
 
 @pytest.mark.parametrize("value", ["", "0", "-1", " 2", "2x"])

@@ -260,23 +260,33 @@ struct QuotedKey {
   uint32_t size = 0;
 };
 
-// A record's JSON shape: field names in declared order and which of them are required.
+// A record's JSON shape, from its field list: field names in declared order and which
+// of them are required.
+enum class RecordId : int {
+#define TESVORI_RECORD_ID(Record, FIELDS) Record,
+  TESVORI_NETLIST_RECORDS(TESVORI_RECORD_ID)
+#undef TESVORI_RECORD_ID
+  Count
+};
+constexpr int kMaxFields = 6;
+
 struct Shape {
-  const char* name;         // "struct Cell", for "invalid type"
-  const char* length_text;  // "struct Cell with 6 elements", for "invalid length"
+  const char* name;  // "struct Cell", for "invalid type" and "invalid length"
   const std::string_view* fields;
   int field_count;
   uint32_t required;  // bit i: field i is required
   int id;             // the shape's row in the reader's field predictions
-  QuotedKey quoted[6] = {};
+  QuotedKey quoted[kMaxFields] = {};
 
-  constexpr Shape(const char* name, const char* length_text, const std::string_view* fields, int field_count,
-                  uint32_t required, int id)
-      : name(name), length_text(length_text), fields(fields), field_count(field_count), required(required), id(id) {
-    for (int i = 0; i < field_count; ++i) {
+  template <size_t N>
+  constexpr Shape(const char* name, const std::string_view (&keys)[N], const bool (&required_fields)[N], RecordId id)
+      : name(name), fields(keys), field_count(static_cast<int>(N)), required(0), id(static_cast<int>(id)) {
+    static_assert(N <= kMaxFields);
+    for (size_t i = 0; i < N; ++i) {
+      if (required_fields[i]) required |= uint32_t{1} << i;
       QuotedKey& q = quoted[i];
       q.text[q.size++] = '"';
-      for (char ch : fields[i]) q.text[q.size++] = ch;
+      for (char ch : keys[i]) q.text[q.size++] = ch;
       q.text[q.size++] = '"';
       q.text[q.size++] = ':';
     }
@@ -289,22 +299,30 @@ struct Shape {
   }
 };
 
-constexpr std::string_view kNetlistFields[] = {"creator", "modules"};
-constexpr std::string_view kModuleFields[] = {"attributes", "parameter_default_values", "ports",
-                                              "cells",      "memories",                 "netnames"};
-constexpr std::string_view kPortFields[] = {"direction", "bits", "offset", "upto", "signed"};
-constexpr std::string_view kCellFields[] = {"hide_name",       "type",       "parameters", "attributes",
-                                            "port_directions", "connections"};
-constexpr std::string_view kMemoryFields[] = {"hide_name", "attributes", "width", "size", "start_offset"};
-constexpr std::string_view kNetnameFields[] = {"hide_name", "bits", "offset", "upto", "signed", "attributes"};
+template <class Record>
+struct ShapeOf;
 
-constexpr Shape kNetlistShape{"struct Netlist", "struct Netlist with 2 elements", kNetlistFields, 2, 0, 0};
-constexpr Shape kModuleShape{"struct Module", "struct Module with 6 elements", kModuleFields, 6, 0, 1};
-constexpr Shape kPortShape{"struct Port", "struct Port with 5 elements", kPortFields, 5, 0b11, 2};
-constexpr Shape kCellShape{"struct Cell", "struct Cell with 6 elements", kCellFields, 6, 0b100010, 3};
-constexpr Shape kMemoryShape{"struct Memory", "struct Memory with 5 elements", kMemoryFields, 5, 0b1100, 4};
-constexpr Shape kNetnameShape{"struct Netname", "struct Netname with 6 elements", kNetnameFields, 6, 0b10, 5};
-constexpr int kShapes = 6;
+// Per record: its field numbers (CellField::type, ...), its keys and its shape.
+#define TESVORI_FIELD_NUMBER(type, member, key, required, form) member,
+#define TESVORI_FIELD_KEY(type, member, key, required, form) std::string_view(key),
+#define TESVORI_FIELD_REQUIRED(type, member, key, required, form) required,
+#define TESVORI_RECORD_SHAPE(Record, FIELDS)                                                                 \
+  struct Record##Field {                                                                                     \
+    enum : int { FIELDS(TESVORI_FIELD_NUMBER) };                                                             \
+  };                                                                                                         \
+  constexpr std::string_view k##Record##Keys[] = {FIELDS(TESVORI_FIELD_KEY)};                                \
+  constexpr bool k##Record##Required[] = {FIELDS(TESVORI_FIELD_REQUIRED)};                                   \
+  template <>                                                                                                \
+  struct ShapeOf<Record> {                                                                                   \
+    static constexpr Shape value{"struct " #Record, k##Record##Keys, k##Record##Required, RecordId::Record}; \
+  };
+TESVORI_NETLIST_RECORDS(TESVORI_RECORD_SHAPE)
+#undef TESVORI_RECORD_SHAPE
+#undef TESVORI_FIELD_REQUIRED
+#undef TESVORI_FIELD_KEY
+#undef TESVORI_FIELD_NUMBER
+
+constexpr int kShapes = static_cast<int>(RecordId::Count);
 constexpr int kPredictedKeys = 8;
 
 // Whether the bytes at p begin with the quoted key (at least 32 bytes readable).
@@ -451,7 +469,7 @@ class Reader {
         texts_(texts) {}
 
   bool read(Netlist& netlist) {
-    if (!read_netlist(netlist)) return false;
+    if (!read_record(netlist)) return false;
     if (skip_ws() != kEof) return fail(Msg::TrailingCharacters, past());
     return true;
   }
@@ -553,10 +571,11 @@ class Reader {
     d.name = name;
     return fail(msg, pos, d);
   }
-  TESVORI_COLD bool fail_length(size_t count, const char* expected, size_t pos) {
+  TESVORI_COLD bool fail_length(size_t count, const Shape& shape, size_t pos) {
+    std::string expected = std::string(shape.name) + " with " + std::to_string(shape.field_count) + " elements";
     Detail d;
     d.count = count;
-    d.expected = expected;
+    d.expected = expected.c_str();
     return fail(Msg::InvalidLength, pos, d);
   }
 
@@ -1457,84 +1476,48 @@ class Reader {
     leave();
     uint32_t absent = ~((1u << count) - 1);
     if (shape.required & absent)  // reported past the ']'
-      return fail_length(static_cast<size_t>(count), shape.length_text, here());
+      return fail_length(static_cast<size_t>(count), shape, here());
     return true;
   }
 
-  bool read_port(Port& port) {
-    return read_struct(kPortShape, [&](int field) {
-      switch (field) {
-        case 0: return read_direction(port.direction);
-        case 1: return read_bits(port.bits);
-        case 2: return read_i64(port.offset);
-        case 3: return read_u32(port.upto);
-        default: return read_u32(port.is_signed);
-      }
-    });
+  template <class Record>
+  bool read_record(Record& record) {
+    return read_struct(ShapeOf<Record>::value, [&](int field) { return read_field(record, field); });
   }
 
-  bool read_cell(Cell& cell) {
-    return read_struct(kCellShape, [&](int field) {
-      switch (field) {
-        case 0: return read_u32(cell.hide_name);
-        case 1: return read_string(cell.type, true);
-        case 2:
-          return read_map<true>(cell.parameters, [this](AttributeVal& v) { return read_attribute(v); },
-                                &parameter_pool_);
-        case 3: return read_attributes(cell.attributes);
-        case 4:
-          return read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); },
-                                &direction_pool_);
-        default:
-          return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); }, nullptr,
-                                &cell.port_directions);
-      }
-    });
+  // Field `field` of the record, read as its list's form says.
+#define TESVORI_READ_FIELD_CASE(type, member, key, required, form) \
+  case Field::member: return field_##form(record.member, record);
+#define TESVORI_READ_FIELD(Record, FIELDS)             \
+  bool read_field(Record& record, int field) {         \
+    using Field = Record##Field;                       \
+    switch (field) { FIELDS(TESVORI_READ_FIELD_CASE) } \
+    __builtin_unreachable();                           \
   }
+  TESVORI_NETLIST_RECORDS(TESVORI_READ_FIELD)
+#undef TESVORI_READ_FIELD
+#undef TESVORI_READ_FIELD_CASE
 
-  bool read_memory(Memory& memory) {
-    return read_struct(kMemoryShape, [&](int field) {
-      switch (field) {
-        case 0: return read_u32(memory.hide_name);
-        case 1: return read_attributes(memory.attributes);
-        case 2: return read_u32(memory.width);
-        case 3: return read_u32(memory.size);
-        default: return read_u32(memory.start_offset);
-      }
-    });
+  // The forms of the record lists' fields.
+  bool field_u32(uint32_t& out, const auto&) { return read_u32(out); }
+  bool field_i64(int64_t& out, const auto&) { return read_i64(out); }
+  bool field_direction(PortDirection& out, const auto&) { return read_direction(out); }
+  bool field_bits(BitList& out, const auto&) { return read_bits(out); }
+  bool field_text(Text& out, const auto&) { return read_string(out, false); }
+  bool field_interned_text(Text& out, const auto&) { return read_string(out, true); }
+  bool field_attributes(OrderedMap<AttributeVal>& out, const auto&) { return read_attributes(out); }
+  bool field_pooled_attributes(OrderedMap<AttributeVal>& out, const auto&) {
+    return read_map<true>(out, [this](AttributeVal& v) { return read_attribute(v); }, &parameter_pool_);
   }
-
-  bool read_netname(Netname& netname) {
-    return read_struct(kNetnameShape, [&](int field) {
-      switch (field) {
-        case 0: return read_u32(netname.hide_name);
-        case 1: return read_bits(netname.bits);
-        case 2: return read_i64(netname.offset);
-        case 3: return read_u32(netname.upto);
-        case 4: return read_u32(netname.is_signed);
-        default: return read_attributes(netname.attributes);
-      }
-    });
+  bool field_directions(OrderedMap<PortDirection>& out, const auto&) {
+    return read_map<true>(out, [this](PortDirection& d) { return read_direction(d); }, &direction_pool_);
   }
-
-  bool read_module(Module& module) {
-    return read_struct(kModuleShape, [&](int field) {
-      switch (field) {
-        case 0: return read_attributes(module.attributes);
-        case 1: return read_attributes(module.parameter_default_values);
-        case 2: return read_map<false>(module.ports, [this](Port& p) { return read_port(p); });
-        case 3: return read_map<false>(module.cells, [this](Cell& c) { return read_cell(c); });
-        case 4: return read_map<false>(module.memories, [this](Memory& m) { return read_memory(m); });
-        default: return read_map<false>(module.netnames, [this](Netname& n) { return read_netname(n); });
-      }
-    });
+  bool field_connections(OrderedMap<BitList>& out, const Cell& cell) {
+    return read_map<true>(out, [this](BitList& b) { return read_bits(b); }, nullptr, &cell.port_directions);
   }
-
-  bool read_netlist(Netlist& netlist) {
-    return read_struct(kNetlistShape, [&](int field) {
-      if (field == 0) return read_string(netlist.creator, false);
-      return read_map<false>(netlist.modules, [this](Module& m) { return read_module(m); });
-    });
+  template <class Record>
+  bool field_records(OrderedMap<Record>& out, const auto&) {
+    return read_map<false>(out, [this](Record& r) { return read_record(r); });
   }
 
   const uchar* begin_;

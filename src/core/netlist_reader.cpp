@@ -24,6 +24,8 @@
 
 #include "core/attributes.h"
 #include "core/debug_quote.h"
+#include "core/float_text.h"
+#include "core/map_pool.h"
 #include "core/utf8.h"
 
 namespace tesvori {
@@ -147,59 +149,6 @@ struct Detail {
   std::string_view name;         // MissingField, DuplicateField, UnknownVariant
   size_t count = 0;              // InvalidLength
 };
-
-// Shortest digits that read back as the same double; positional for decimal exponents
-// -5 to 15 (always a digit after the point), else d[.ddd]e±x.
-TESVORI_COLD std::string float_text(double x) {
-  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x < 0 ? "-inf" : "inf");
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  size_t e_at = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_at))
-    if (c != '.') digits += c;
-  int exponent = 0;
-  std::string_view exp_text = sci.substr(e_at + 1);
-  bool negative_exp = exp_text.front() == '-';
-  std::from_chars(exp_text.data() + 1, exp_text.data() + exp_text.size(), exponent);
-  if (negative_exp) exponent = -exponent;
-
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent >= 0) {
-      size_t int_len = static_cast<size_t>(exponent) + 1;
-      if (digits.size() <= int_len) {
-        out += digits;
-        out.append(int_len - digits.size(), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, int_len);
-        out += '.';
-        out.append(digits, int_len, std::string::npos);
-      }
-    } else {
-      out += "0.";
-      out.append(static_cast<size_t>(-exponent - 1), '0');
-      out += digits;
-    }
-    return out;
-  }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out.append(digits, 1, std::string::npos);
-  }
-  out += 'e';
-  out += negative_exp ? '-' : '+';
-  out += std::to_string(exponent < 0 ? -exponent : exponent);
-  return out;
-}
 
 TESVORI_COLD std::string describe(const Unexpected& v) {
   using K = Unexpected::Kind;
@@ -359,103 +308,6 @@ int const_bit_named(std::string_view name) {
   }
 }
 
-// Positions: every failure names the byte offset it reports. here() is where the reader
-// stands; past() is just past the byte it looks at (a refused byte); at_end() is the
-// input's length (the EOF texts).
-constexpr size_t kInternedValueBytes = 64;
-
-uint64_t mix_hash(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
-// Interned texts are told apart by their address; longer values by their bytes.
-uint64_t text_hash(const Text& t) {
-  return t.size() <= kInternedValueBytes ? reinterpret_cast<uintptr_t>(t.data()) : hash_text(t);
-}
-uint64_t value_hash(PortDirection d) { return static_cast<uint64_t>(d); }
-uint64_t value_hash(const AttributeVal& v) { return text_hash(v.text) ^ (uint64_t{v.number} << 1) ^ uint64_t{v.is_string}; }
-
-// Equal maps share one block: every cell of a type has the same port directions, and the
-// word-level cells of a width the same parameters. Bounded, for netlists whose maps are
-// all different (a distinct init value per cell). The maps' keys are interned.
-template <class V>
-class MapPool {
- public:
-  // The map that the bytes at `p` read as, when they begin with the text of one read
-  // before at the same depth (that text's length in `taken`): cells of one type repeat
-  // their port directions byte for byte, and word-level cells of one width their
-  // parameters. An object's text ends at its '}', whatever follows.
-  const OrderedMap<V>* recall(const uchar* p, const uchar* end, int depth, size_t& taken) const {
-    if (end - p < static_cast<ptrdiff_t>(kKeyBytes)) return nullptr;
-    const Remembered* set = sets_[set_of(p)];
-    for (size_t way = 0; way < kWays; ++way) {
-      const Remembered& r = set[way];
-      size_t n = r.bytes.size();
-      if (n != 0 && r.depth == depth && static_cast<size_t>(end - p) >= n && std::memcmp(p, r.bytes.data(), n) == 0) {
-        taken = n;
-        return &r.map;
-      }
-    }
-    return nullptr;
-  }
-  void remember(const uchar* start, const uchar* stop, int depth, const OrderedMap<V>& map) {
-    size_t n = static_cast<size_t>(stop - start);
-    if (n < kKeyBytes || n > kMaxRemembered) return;
-    size_t set = set_of(start);
-    Remembered& r = sets_[set][next_way_[set]++ % kWays];
-    r.bytes.assign(reinterpret_cast<const char*>(start), n);
-    r.depth = depth;
-    r.map = map;
-  }
-
-  // Gives `out` the entries of `read` (a map read into, left empty): a pooled equal map
-  // when there is one, so that most maps cost no block of their own.
-  void take(OrderedMap<V>& read, OrderedMap<V>& out) {
-    if (read.empty()) {
-      out = OrderedMap<V>();
-      return;
-    }
-    uint64_t h = 0;
-    for (const auto& [key, value] : std::as_const(read))
-      h = mix_hash(mix_hash(h, reinterpret_cast<uintptr_t>(key.data())), value_hash(value));
-    auto [it, added] = pool_.try_emplace(h);
-    for (const OrderedMap<V>& known : it->second) {
-      if (known == read) {
-        out = known;
-        read.clear();
-        return;
-      }
-    }
-    read.move_exact_into(out);
-    if (held_ < kMaxHeld && it->second.size() < 4) {
-      it->second.push_back(out);
-      ++held_;
-    }
-  }
-
- private:
-  static constexpr size_t kMaxHeld = size_t{1} << 16;
-  // Texts are told by their first kKeyBytes bytes into sets of kWays.
-  static constexpr size_t kKeyBytes = 16;
-  static constexpr size_t kSets = 64;
-  static constexpr size_t kWays = 4;
-  static constexpr size_t kMaxRemembered = 512;
-
-  struct Remembered {
-    std::string bytes;
-    int depth = 0;
-    OrderedMap<V> map;
-  };
-
-  static size_t set_of(const uchar* p) {
-    uint64_t w[2];
-    std::memcpy(w, p, sizeof w);
-    return static_cast<size_t>(((w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full)) >> 58);
-  }
-
-  std::unordered_map<uint64_t, std::vector<OrderedMap<V>>> pool_;
-  size_t held_ = 0;
-  Remembered sets_[kSets][kWays];
-  uint8_t next_way_[kSets] = {};
-};
-
 class Reader {
  public:
   // `releasing`: pages wholly behind the cursor go back to the OS as it moves on, and
@@ -477,6 +329,9 @@ class Reader {
   ReadError take_error() { return std::move(error_); }
 
  private:
+  // Positions: every failure names the byte offset it reports. here() is where the reader
+  // stands; past() is just past the byte it looks at (a refused byte); at_end() is the
+  // input's length (the EOF texts).
   size_t here() const { return static_cast<size_t>(p_ - begin_); }
   size_t past() const { return here() + 1; }
   size_t at_end() const { return static_cast<size_t>(end_ - begin_); }
@@ -635,6 +490,32 @@ class Reader {
     return true;
   }
   TESVORI_ALWAYS_INLINE void leave() { ++remaining_depth_; }
+
+  // What follows a member of an object or an element of an array.
+  enum class Tail : uint8_t { Next, Close, Failed };
+
+  // After a member or element: a comma, and the next one's first byte in `c` (Next); or
+  // the close, not taken (Close); or a failure (Failed): a comma before the close, the
+  // end, or any other byte.
+  TESVORI_ALWAYS_INLINE Tail read_tail(bool in_array, int& c) {
+    const int close = in_array ? ']' : '}';
+    c = skip_ws();
+    if (c == ',') {
+      ++p_;
+      c = skip_ws();
+      if (c == close) return fail_tail(Msg::TrailingComma, past());
+      if (c == kEof) return fail_tail(Msg::EofWhileParsingValue, at_end());
+      return Tail::Next;
+    }
+    if (c == close) return Tail::Close;
+    if (c == kEof) return fail_tail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+    return fail_tail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
+  }
+
+  TESVORI_COLD Tail fail_tail(Msg msg, size_t pos) {
+    fail(msg, pos);
+    return Tail::Failed;
+  }
 
   bool read_colon() {
     int c = skip_ws();
@@ -958,24 +839,17 @@ class Reader {
   template <bool kCounted>
   bool skip_after_value(SkipStep& next) {
     bool in_array = frames_.back() == '[';
-    uchar close = in_array ? ']' : '}';
-    int c = skip_ws();
-    if (c == ',') {
-      ++p_;
-      c = skip_ws();
-      if (c == close) return fail(Msg::TrailingComma, past());
-      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-      next = in_array ? SkipStep::Value : SkipStep::Key;
-      return true;
+    int c;
+    switch (read_tail(in_array, c)) {
+      case Tail::Next: next = in_array ? SkipStep::Value : SkipStep::Key; return true;
+      case Tail::Close:
+        ++p_;
+        frames_.pop_back();
+        if (kCounted) leave();
+        return true;
+      case Tail::Failed: break;
     }
-    if (c == close) {
-      ++p_;
-      frames_.pop_back();
-      if (kCounted) leave();
-      return true;
-    }
-    if (c == kEof) return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
-    return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
+    return false;
   }
 
   // --- field values -------------------------------------------------------------------
@@ -1073,7 +947,6 @@ class Reader {
       std::string_view text;
       if (!parse_string<true>(text)) return false;
       out.is_string = true;
-      // Parameter values (widths, signedness, init patterns) repeat; a "src" text seldom.
       out.text = text.size() <= kInternedValueBytes ? texts_.intern(text) : texts_.keep(text);
       return true;
     }
@@ -1185,20 +1058,12 @@ class Reader {
     bits_.clear();
     bits_.push_back(first);
     for (;;) {
-      if (c == ',') {
-        ++p_;
-        c = skip_ws();
-        if (c == ']') return fail(Msg::TrailingComma, past());
-        if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-        BitVal bit;
-        if (!read_bit(c, bit)) return false;
-        bits_.push_back(bit);
-        c = skip_ws();
-        continue;
-      }
-      if (c == ']') break;
-      if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
-      return fail(Msg::ExpectedListCommaOrEnd, past());
+      Tail tail = read_tail(true, c);
+      if (tail == Tail::Close) break;
+      if (tail == Tail::Failed) return false;
+      BitVal bit;
+      if (!read_bit(c, bit)) return false;
+      bits_.push_back(bit);
     }
     ++p_;
     leave();
@@ -1275,17 +1140,9 @@ class Reader {
           // Between two entries of a map of records no view of the input is held.
           if (releasing_ && p_ - counted_ >= static_cast<ptrdiff_t>(kReleaseStep)) release_behind();
         }
-        c = skip_ws();
-        if (c == ',') {
-          ++p_;
-          c = skip_ws();
-          if (c == '}') return fail(Msg::TrailingComma, past());
-          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-          continue;
-        }
-        if (c == '}') break;
-        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
-        return fail(Msg::ExpectedObjectCommaOrEnd, past());
+        Tail tail = read_tail(false, c);
+        if (tail == Tail::Close) break;
+        if (tail == Tail::Failed) return false;
       }
     }
     ++p_;
@@ -1424,17 +1281,9 @@ class Reader {
           return false;
         }
         if (field >= 0 ? !read_field(field) : !skip_value<false>()) return false;
-        c = skip_ws();
-        if (c == ',') {
-          ++p_;
-          c = skip_ws();
-          if (c == '}') return fail(Msg::TrailingComma, past());
-          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-          continue;
-        }
-        if (c == '}') break;
-        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
-        return fail(Msg::ExpectedObjectCommaOrEnd, past());
+        Tail tail = read_tail(false, c);
+        if (tail == Tail::Close) break;
+        if (tail == Tail::Failed) return false;
       }
     }
     ++p_;

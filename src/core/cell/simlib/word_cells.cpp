@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/cell/cell_nets.h"
 #include "core/cell/simlib/arithmetic.h"
 #include "core/cell/simlib/bool_ops.h"
 #include "core/cell/simlib/compare_ops.h"
@@ -37,21 +38,7 @@ void reset_word_edge_memory(SimCell& cell) {
 }
 
 bool word_cell_nets_in_range(const SimCell& cell, const CellPool& pool, size_t num_nets) {
-  auto span_ok = [&](int slot) { return span_in_range(pool, cell.span(slot), num_nets); };
-  auto net_ok = [&](int slot) { return cell.f[slot] < num_nets; };
-  switch (cell.kind) {
-    case CellKind::Mux: return span_ok(kSlotA) && span_ok(kSlotB) && span_ok(kSlotY) && net_ok(kSlotMuxS);
-    case CellKind::Pmux:
-    case CellKind::Bmux: return span_ok(kSlotA) && span_ok(kSlotB) && span_ok(kSlotY) && span_ok(kSlotSelS);
-    case CellKind::Dff: return span_ok(kSlotD) && span_ok(kSlotQ) && net_ok(kSlotClk);
-    case CellKind::Aldff:
-      return span_ok(kSlotD) && span_ok(kSlotAd) && span_ok(kSlotQ) && net_ok(kSlotClk) && net_ok(kSlotAsync);
-    case CellKind::Adffe:
-      return span_ok(kSlotD) && span_ok(kSlotQ) && net_ok(kSlotClk) && net_ok(kSlotAsync) && net_ok(kSlotEn);
-    default:
-      // The operator record: A, B (possibly empty) and Y.
-      return span_ok(kSlotA) && span_ok(kSlotB) && span_ok(kSlotY);
-  }
+  return cell_nets_in_range(cell, pool, num_nets);
 }
 
 }  // namespace tesvori

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,8 @@ TEST(CellNetsRange, SingleBitFieldsPastThePinsCount) {
   EXPECT_TRUE(cell_nets_in_range(cell, pool, 51));
 }
 
-// Every kind has a net form that matches its family, and every single-bit kind its pins.
+// Every kind has a net form that matches its family, the flip-flops a register form, and
+// every single-bit kind its pins.
 TEST(CellNetsForms, EveryKindHasAFormOfItsFamily) {
   for (size_t k = 0; k < kCellKindCount; ++k) {
     const CellKind kind = static_cast<CellKind>(k);
@@ -147,6 +149,9 @@ TEST(CellNetsForms, EveryKindHasAFormOfItsFamily) {
     const NetForm form = kCellNetForm[k];
     const bool single_bit = form == NetForm::Pins || form == NetForm::ClockedPins;
     EXPECT_EQ(single_bit, kCellFamily[k] != CellFamily::Word);
+    const bool flip_flop = kind == CellKind::DFFHQN || kind == CellKind::GateDffP || kind == CellKind::GateSdffPp0 ||
+                           kind == CellKind::Dff || kind == CellKind::Aldff || kind == CellKind::Adffe;
+    EXPECT_EQ(is_flip_flop_form(form), flip_flop);
     const PinCount pins = single_bit_pins(kind);
     if (single_bit) {
       EXPECT_GE(pins.outputs, 1);

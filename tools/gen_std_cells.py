@@ -33,7 +33,9 @@ def read_def():
 
 def std_kinds_of_cell_kind_h():
     text = (CELL_DIR / "cell_kind.h").read_text()
-    return re.findall(r"X\((\w+), Std\)", text)
+    body = text[text.index("#define TESVORI_STD_CELL_KINDS("):]
+    body = body[: body.index("\n\n")]
+    return re.findall(r"S\(X, (\w+), \w+\)", body)
 
 
 def check(kinds):
@@ -63,7 +65,7 @@ def render(kinds):
         out.append(f"Result<SimCell, CellError> build_{kind}(const CellInputs& in);")
     out += ["", "}  // namespace", ""]
     for kind, _, _, names in kinds:
-        out.append(f"TESVORI_REGISTER_CELL_KIND(std_{kind}, build_{kind},")
+        out.append(f"TESVORI_REGISTER_CELL_TYPES(std_{kind}, build_{kind},")
         line = "   "
         for i, n in enumerate(names):
             item = " " + q(n) + ("," if i + 1 < len(names) else ")")

@@ -1,8 +1,11 @@
 // hier_name.cpp: hierarchical names of flattened cells and nets.
 #include "core/hier_name.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+
+#include "core/utf8.h"
 
 namespace tesvori {
 namespace {
@@ -15,15 +18,6 @@ size_t hash_scope(size_t h, const std::vector<std::string>& scope) {
     h = mix(h, part.size());
   }
   return mix(h, scope.size());
-}
-
-// Byte length of the UTF-8 character whose lead byte is `lead`; a stray continuation
-// byte counts as one so that the scan always advances.
-size_t char_length(uint8_t lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
 }
 
 // The byte length of the character at text[i] when it has the White_Space property
@@ -59,7 +53,7 @@ size_t white_space_length(std::string_view text, size_t i) {
 
 // A step of at least one byte past the character at text[i], never beyond the end.
 size_t next_char(std::string_view text, size_t i) {
-  size_t n = char_length(static_cast<uint8_t>(text[i]));
+  size_t n = utf8_char_length(static_cast<uint8_t>(text[i]));
   return i + n < text.size() ? i + n : text.size();
 }
 
@@ -161,6 +155,35 @@ HierName make_hier_name(const std::vector<std::string_view>& parts, std::string_
 
   result.name = Text(rest);
   return result;
+}
+
+std::vector<std::string_view> split_name(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> parts;
+  if (separator.empty()) {
+    parts.push_back(text.substr(0, 0));
+    size_t i = 0;
+    while (i < text.size()) {
+      size_t n = std::min(utf8_char_length(static_cast<uint8_t>(text[i])), text.size() - i);
+      parts.push_back(text.substr(i, n));
+      i += n;
+    }
+    parts.push_back(text.substr(text.size(), 0));
+    return parts;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t hit = text.find(separator, start);
+    if (hit == std::string_view::npos) break;
+    parts.push_back(text.substr(start, hit - start));
+    start = hit + separator.size();
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+HierName hier_name_from_parts(const std::vector<std::string_view>& parts) {
+  std::vector<std::string_view> scope(parts.begin(), parts.end() - 1);
+  return make_hier_name(scope, parts.back());
 }
 
 std::string format_hier_name(const HierName& name) {

@@ -90,6 +90,15 @@ std::string_view trim_white_space(std::string_view text);
 // name, because flattening leaves them there.
 HierName make_hier_name(const std::vector<std::string_view>& parts, std::string_view name);
 
+// Splits a name at every non-overlapping occurrence of `separator`, left to right; always
+// at least one part. An empty separator matches before every character and at the end
+// ('ab' gives '', 'a', 'b', '').
+std::vector<std::string_view> split_name(std::string_view text, std::string_view separator);
+
+// make_hier_name over all parts but the last (the scope), and the last (the local name).
+// `parts` is not empty.
+HierName hier_name_from_parts(const std::vector<std::string_view>& parts);
+
 // 'name' for an empty scope, else 'a.b.name'. Not one-to-one: ['a'] + 'b' and [] + 'a.b'
 // print alike.
 std::string format_hier_name(const HierName& name);

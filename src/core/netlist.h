@@ -177,55 +177,92 @@ static_assert(sizeof(BitList) == 8);
 // Declared order (and JSON names) Input "input", Output "output", InOut "inout".
 enum class PortDirection : uint8_t { Input, Output, InOut };
 
+// The fields of each record, in declared order: the members' order, the writer's, and
+// that of a record written as an array. X(type, member, key, required, form): `key` is
+// the JSON name; a record without a required field is refused; `form` is how the reader
+// takes the value (its field_<form>). Every field defaults to its type's zero.
+#define TESVORI_PORT_FIELDS(X)                              \
+  X(PortDirection, direction, "direction", true, direction) \
+  X(BitList, bits, "bits", true, bits)                      \
+  X(int64_t, offset, "offset", false, i64)                  \
+  X(uint32_t, upto, "upto", false, u32)                     \
+  X(uint32_t, is_signed, "signed", false, u32)
+
+// The cell's type is interned (types repeat); its parameter and direction maps are
+// pooled (equal ones share a block); its connections are read in the order of its
+// directions.
+#define TESVORI_CELL_FIELDS(X)                                                        \
+  X(uint32_t, hide_name, "hide_name", false, u32)                                     \
+  X(Text, type, "type", true, interned_text)                                          \
+  X(OrderedMap<AttributeVal>, parameters, "parameters", false, pooled_attributes)     \
+  X(OrderedMap<AttributeVal>, attributes, "attributes", false, attributes)            \
+  X(OrderedMap<PortDirection>, port_directions, "port_directions", false, directions) \
+  X(OrderedMap<BitList>, connections, "connections", true, connections)
+
+#define TESVORI_MEMORY_FIELDS(X)                                           \
+  X(uint32_t, hide_name, "hide_name", false, u32)                          \
+  X(OrderedMap<AttributeVal>, attributes, "attributes", false, attributes) \
+  X(uint32_t, width, "width", true, u32)                                   \
+  X(uint32_t, size, "size", true, u32)                                     \
+  X(uint32_t, start_offset, "start_offset", false, u32)
+
+#define TESVORI_NETNAME_FIELDS(X)                 \
+  X(uint32_t, hide_name, "hide_name", false, u32) \
+  X(BitList, bits, "bits", true, bits)            \
+  X(int64_t, offset, "offset", false, i64)        \
+  X(uint32_t, upto, "upto", false, u32)           \
+  X(uint32_t, is_signed, "signed", false, u32)    \
+  X(OrderedMap<AttributeVal>, attributes, "attributes", false, attributes)
+
+#define TESVORI_MODULE_FIELDS(X)                                                                       \
+  X(OrderedMap<AttributeVal>, attributes, "attributes", false, attributes)                             \
+  X(OrderedMap<AttributeVal>, parameter_default_values, "parameter_default_values", false, attributes) \
+  X(OrderedMap<Port>, ports, "ports", false, records)                                                  \
+  X(OrderedMap<Cell>, cells, "cells", false, records)                                                  \
+  X(OrderedMap<Memory>, memories, "memories", false, records)                                          \
+  X(OrderedMap<Netname>, netnames, "netnames", false, records)
+
+#define TESVORI_NETLIST_FIELDS(X)          \
+  X(Text, creator, "creator", false, text) \
+  X(OrderedMap<Module>, modules, "modules", false, records)
+
+// Every record and its field list, the file's outermost first.
+#define TESVORI_NETLIST_RECORDS(R)   \
+  R(Netlist, TESVORI_NETLIST_FIELDS) \
+  R(Module, TESVORI_MODULE_FIELDS)   \
+  R(Port, TESVORI_PORT_FIELDS)       \
+  R(Cell, TESVORI_CELL_FIELDS)       \
+  R(Memory, TESVORI_MEMORY_FIELDS)   \
+  R(Netname, TESVORI_NETNAME_FIELDS)
+
+#define TESVORI_RECORD_MEMBER(type, member, key, required, form) type member{};
+
 struct Port {
-  PortDirection direction = PortDirection::Input;
-  BitList bits;
-  int64_t offset = 0;
-  uint32_t upto = 0;
-  uint32_t is_signed = 0;  // the file's "signed"
+  TESVORI_PORT_FIELDS(TESVORI_RECORD_MEMBER)
 
   bool operator==(const Port&) const = default;
 };
 
 struct Cell {
-  uint32_t hide_name = 0;
-  Text type;
-  OrderedMap<AttributeVal> parameters;
-  OrderedMap<AttributeVal> attributes;
-  OrderedMap<PortDirection> port_directions;
-  OrderedMap<BitList> connections;
+  TESVORI_CELL_FIELDS(TESVORI_RECORD_MEMBER)
 
   bool operator==(const Cell&) const = default;
 };
 
 struct Memory {
-  uint32_t hide_name = 0;
-  OrderedMap<AttributeVal> attributes;
-  uint32_t width = 0;
-  uint32_t size = 0;
-  uint32_t start_offset = 0;
+  TESVORI_MEMORY_FIELDS(TESVORI_RECORD_MEMBER)
 
   bool operator==(const Memory&) const = default;
 };
 
 struct Netname {
-  uint32_t hide_name = 0;
-  BitList bits;
-  int64_t offset = 0;
-  uint32_t upto = 0;
-  uint32_t is_signed = 0;  // the file's "signed"
-  OrderedMap<AttributeVal> attributes;
+  TESVORI_NETNAME_FIELDS(TESVORI_RECORD_MEMBER)
 
   bool operator==(const Netname&) const = default;
 };
 
 struct Module {
-  OrderedMap<AttributeVal> attributes;
-  OrderedMap<AttributeVal> parameter_default_values;
-  OrderedMap<Port> ports;
-  OrderedMap<Cell> cells;
-  OrderedMap<Memory> memories;
-  OrderedMap<Netname> netnames;
+  TESVORI_MODULE_FIELDS(TESVORI_RECORD_MEMBER)
 
   bool operator==(const Module&) const = default;
 };
@@ -235,8 +272,7 @@ static_assert(std::is_nothrow_move_constructible_v<Cell> && std::is_nothrow_move
               std::is_nothrow_move_constructible_v<Module>);
 
 struct Netlist {
-  Text creator;
-  OrderedMap<Module> modules;
+  TESVORI_NETLIST_FIELDS(TESVORI_RECORD_MEMBER)
   // The bytes of the records' texts, shared by copies of the netlist. Added to, never
   // changed.
   std::shared_ptr<TextArena> texts;
@@ -249,6 +285,8 @@ struct Netlist {
 
   bool operator==(const Netlist& other) const { return creator == other.creator && modules == other.modules; }
 };
+
+#undef TESVORI_RECORD_MEMBER
 
 // The text of an attribute meant as text: none for numbers, empty texts and texts made
 // only of 0/1/x/z (constant bit patterns); otherwise the text less one trailing space.

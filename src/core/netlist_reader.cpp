@@ -3,14 +3,12 @@
 #include "core/netlist_reader.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +22,8 @@
 
 #include "core/attributes.h"
 #include "core/debug_quote.h"
+#include "core/float_text.h"
+#include "core/map_pool.h"
 #include "core/utf8.h"
 
 namespace tesvori {
@@ -148,59 +148,6 @@ struct Detail {
   size_t count = 0;              // InvalidLength
 };
 
-// Shortest digits that read back as the same double; positional for decimal exponents
-// -5 to 15 (always a digit after the point), else d[.ddd]e±x.
-TESVORI_COLD std::string float_text(double x) {
-  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x < 0 ? "-inf" : "inf");
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  size_t e_at = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_at))
-    if (c != '.') digits += c;
-  int exponent = 0;
-  std::string_view exp_text = sci.substr(e_at + 1);
-  bool negative_exp = exp_text.front() == '-';
-  std::from_chars(exp_text.data() + 1, exp_text.data() + exp_text.size(), exponent);
-  if (negative_exp) exponent = -exponent;
-
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent >= 0) {
-      size_t int_len = static_cast<size_t>(exponent) + 1;
-      if (digits.size() <= int_len) {
-        out += digits;
-        out.append(int_len - digits.size(), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, int_len);
-        out += '.';
-        out.append(digits, int_len, std::string::npos);
-      }
-    } else {
-      out += "0.";
-      out.append(static_cast<size_t>(-exponent - 1), '0');
-      out += digits;
-    }
-    return out;
-  }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out.append(digits, 1, std::string::npos);
-  }
-  out += 'e';
-  out += negative_exp ? '-' : '+';
-  out += std::to_string(exponent < 0 ? -exponent : exponent);
-  return out;
-}
-
 TESVORI_COLD std::string describe(const Unexpected& v) {
   using K = Unexpected::Kind;
   switch (v.kind) {
@@ -260,23 +207,33 @@ struct QuotedKey {
   uint32_t size = 0;
 };
 
-// A record's JSON shape: field names in declared order and which of them are required.
+// A record's JSON shape, from its field list: field names in declared order and which
+// of them are required.
+enum class RecordId : int {
+#define TESVORI_RECORD_ID(Record, FIELDS) Record,
+  TESVORI_NETLIST_RECORDS(TESVORI_RECORD_ID)
+#undef TESVORI_RECORD_ID
+  Count
+};
+constexpr int kMaxFields = 6;
+
 struct Shape {
-  const char* name;         // "struct Cell", for "invalid type"
-  const char* length_text;  // "struct Cell with 6 elements", for "invalid length"
+  const char* name;  // "struct Cell", for "invalid type" and "invalid length"
   const std::string_view* fields;
   int field_count;
   uint32_t required;  // bit i: field i is required
   int id;             // the shape's row in the reader's field predictions
-  QuotedKey quoted[6] = {};
+  QuotedKey quoted[kMaxFields] = {};
 
-  constexpr Shape(const char* name, const char* length_text, const std::string_view* fields, int field_count,
-                  uint32_t required, int id)
-      : name(name), length_text(length_text), fields(fields), field_count(field_count), required(required), id(id) {
-    for (int i = 0; i < field_count; ++i) {
+  template <size_t N>
+  constexpr Shape(const char* name, const std::string_view (&keys)[N], const bool (&required_fields)[N], RecordId id)
+      : name(name), fields(keys), field_count(static_cast<int>(N)), required(0), id(static_cast<int>(id)) {
+    static_assert(N <= kMaxFields);
+    for (size_t i = 0; i < N; ++i) {
+      if (required_fields[i]) required |= uint32_t{1} << i;
       QuotedKey& q = quoted[i];
       q.text[q.size++] = '"';
-      for (char ch : fields[i]) q.text[q.size++] = ch;
+      for (char ch : keys[i]) q.text[q.size++] = ch;
       q.text[q.size++] = '"';
       q.text[q.size++] = ':';
     }
@@ -289,22 +246,30 @@ struct Shape {
   }
 };
 
-constexpr std::string_view kNetlistFields[] = {"creator", "modules"};
-constexpr std::string_view kModuleFields[] = {"attributes", "parameter_default_values", "ports",
-                                              "cells",      "memories",                 "netnames"};
-constexpr std::string_view kPortFields[] = {"direction", "bits", "offset", "upto", "signed"};
-constexpr std::string_view kCellFields[] = {"hide_name",       "type",       "parameters", "attributes",
-                                            "port_directions", "connections"};
-constexpr std::string_view kMemoryFields[] = {"hide_name", "attributes", "width", "size", "start_offset"};
-constexpr std::string_view kNetnameFields[] = {"hide_name", "bits", "offset", "upto", "signed", "attributes"};
+template <class Record>
+struct ShapeOf;
 
-constexpr Shape kNetlistShape{"struct Netlist", "struct Netlist with 2 elements", kNetlistFields, 2, 0, 0};
-constexpr Shape kModuleShape{"struct Module", "struct Module with 6 elements", kModuleFields, 6, 0, 1};
-constexpr Shape kPortShape{"struct Port", "struct Port with 5 elements", kPortFields, 5, 0b11, 2};
-constexpr Shape kCellShape{"struct Cell", "struct Cell with 6 elements", kCellFields, 6, 0b100010, 3};
-constexpr Shape kMemoryShape{"struct Memory", "struct Memory with 5 elements", kMemoryFields, 5, 0b1100, 4};
-constexpr Shape kNetnameShape{"struct Netname", "struct Netname with 6 elements", kNetnameFields, 6, 0b10, 5};
-constexpr int kShapes = 6;
+// Per record: its field numbers (CellField::type, ...), its keys and its shape.
+#define TESVORI_FIELD_NUMBER(type, member, key, required, form) member,
+#define TESVORI_FIELD_KEY(type, member, key, required, form) std::string_view(key),
+#define TESVORI_FIELD_REQUIRED(type, member, key, required, form) required,
+#define TESVORI_RECORD_SHAPE(Record, FIELDS)                                                                 \
+  struct Record##Field {                                                                                     \
+    enum : int { FIELDS(TESVORI_FIELD_NUMBER) };                                                             \
+  };                                                                                                         \
+  constexpr std::string_view k##Record##Keys[] = {FIELDS(TESVORI_FIELD_KEY)};                                \
+  constexpr bool k##Record##Required[] = {FIELDS(TESVORI_FIELD_REQUIRED)};                                   \
+  template <>                                                                                                \
+  struct ShapeOf<Record> {                                                                                   \
+    static constexpr Shape value{"struct " #Record, k##Record##Keys, k##Record##Required, RecordId::Record}; \
+  };
+TESVORI_NETLIST_RECORDS(TESVORI_RECORD_SHAPE)
+#undef TESVORI_RECORD_SHAPE
+#undef TESVORI_FIELD_REQUIRED
+#undef TESVORI_FIELD_KEY
+#undef TESVORI_FIELD_NUMBER
+
+constexpr int kShapes = static_cast<int>(RecordId::Count);
 constexpr int kPredictedKeys = 8;
 
 // Whether the bytes at p begin with the quoted key (at least 32 bytes readable).
@@ -341,103 +306,6 @@ int const_bit_named(std::string_view name) {
   }
 }
 
-// Positions: every failure names the byte offset it reports. here() is where the reader
-// stands; past() is just past the byte it looks at (a refused byte); at_end() is the
-// input's length (the EOF texts).
-constexpr size_t kInternedValueBytes = 64;
-
-uint64_t mix_hash(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
-// Interned texts are told apart by their address; longer values by their bytes.
-uint64_t text_hash(const Text& t) {
-  return t.size() <= kInternedValueBytes ? reinterpret_cast<uintptr_t>(t.data()) : hash_text(t);
-}
-uint64_t value_hash(PortDirection d) { return static_cast<uint64_t>(d); }
-uint64_t value_hash(const AttributeVal& v) { return text_hash(v.text) ^ (uint64_t{v.number} << 1) ^ uint64_t{v.is_string}; }
-
-// Equal maps share one block: every cell of a type has the same port directions, and the
-// word-level cells of a width the same parameters. Bounded, for netlists whose maps are
-// all different (a distinct init value per cell). The maps' keys are interned.
-template <class V>
-class MapPool {
- public:
-  // The map that the bytes at `p` read as, when they begin with the text of one read
-  // before at the same depth (that text's length in `taken`): cells of one type repeat
-  // their port directions byte for byte, and word-level cells of one width their
-  // parameters. An object's text ends at its '}', whatever follows.
-  const OrderedMap<V>* recall(const uchar* p, const uchar* end, int depth, size_t& taken) const {
-    if (end - p < static_cast<ptrdiff_t>(kKeyBytes)) return nullptr;
-    const Remembered* set = sets_[set_of(p)];
-    for (size_t way = 0; way < kWays; ++way) {
-      const Remembered& r = set[way];
-      size_t n = r.bytes.size();
-      if (n != 0 && r.depth == depth && static_cast<size_t>(end - p) >= n && std::memcmp(p, r.bytes.data(), n) == 0) {
-        taken = n;
-        return &r.map;
-      }
-    }
-    return nullptr;
-  }
-  void remember(const uchar* start, const uchar* stop, int depth, const OrderedMap<V>& map) {
-    size_t n = static_cast<size_t>(stop - start);
-    if (n < kKeyBytes || n > kMaxRemembered) return;
-    size_t set = set_of(start);
-    Remembered& r = sets_[set][next_way_[set]++ % kWays];
-    r.bytes.assign(reinterpret_cast<const char*>(start), n);
-    r.depth = depth;
-    r.map = map;
-  }
-
-  // Gives `out` the entries of `read` (a map read into, left empty): a pooled equal map
-  // when there is one, so that most maps cost no block of their own.
-  void take(OrderedMap<V>& read, OrderedMap<V>& out) {
-    if (read.empty()) {
-      out = OrderedMap<V>();
-      return;
-    }
-    uint64_t h = 0;
-    for (const auto& [key, value] : std::as_const(read))
-      h = mix_hash(mix_hash(h, reinterpret_cast<uintptr_t>(key.data())), value_hash(value));
-    auto [it, added] = pool_.try_emplace(h);
-    for (const OrderedMap<V>& known : it->second) {
-      if (known == read) {
-        out = known;
-        read.clear();
-        return;
-      }
-    }
-    read.move_exact_into(out);
-    if (held_ < kMaxHeld && it->second.size() < 4) {
-      it->second.push_back(out);
-      ++held_;
-    }
-  }
-
- private:
-  static constexpr size_t kMaxHeld = size_t{1} << 16;
-  // Texts are told by their first kKeyBytes bytes into sets of kWays.
-  static constexpr size_t kKeyBytes = 16;
-  static constexpr size_t kSets = 64;
-  static constexpr size_t kWays = 4;
-  static constexpr size_t kMaxRemembered = 512;
-
-  struct Remembered {
-    std::string bytes;
-    int depth = 0;
-    OrderedMap<V> map;
-  };
-
-  static size_t set_of(const uchar* p) {
-    uint64_t w[2];
-    std::memcpy(w, p, sizeof w);
-    return static_cast<size_t>(((w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full)) >> 58);
-  }
-
-  std::unordered_map<uint64_t, std::vector<OrderedMap<V>>> pool_;
-  size_t held_ = 0;
-  Remembered sets_[kSets][kWays];
-  uint8_t next_way_[kSets] = {};
-};
-
 class Reader {
  public:
   // `releasing`: pages wholly behind the cursor go back to the OS as it moves on, and
@@ -451,7 +319,7 @@ class Reader {
         texts_(texts) {}
 
   bool read(Netlist& netlist) {
-    if (!read_netlist(netlist)) return false;
+    if (!read_record(netlist)) return false;
     if (skip_ws() != kEof) return fail(Msg::TrailingCharacters, past());
     return true;
   }
@@ -459,6 +327,9 @@ class Reader {
   ReadError take_error() { return std::move(error_); }
 
  private:
+  // Positions: every failure names the byte offset it reports. here() is where the reader
+  // stands; past() is just past the byte it looks at (a refused byte); at_end() is the
+  // input's length (the EOF texts).
   size_t here() const { return static_cast<size_t>(p_ - begin_); }
   size_t past() const { return here() + 1; }
   size_t at_end() const { return static_cast<size_t>(end_ - begin_); }
@@ -553,10 +424,11 @@ class Reader {
     d.name = name;
     return fail(msg, pos, d);
   }
-  TESVORI_COLD bool fail_length(size_t count, const char* expected, size_t pos) {
+  TESVORI_COLD bool fail_length(size_t count, const Shape& shape, size_t pos) {
+    std::string expected = std::string(shape.name) + " with " + std::to_string(shape.field_count) + " elements";
     Detail d;
     d.count = count;
-    d.expected = expected;
+    d.expected = expected.c_str();
     return fail(Msg::InvalidLength, pos, d);
   }
 
@@ -616,6 +488,32 @@ class Reader {
     return true;
   }
   TESVORI_ALWAYS_INLINE void leave() { ++remaining_depth_; }
+
+  // What follows a member of an object or an element of an array.
+  enum class Tail : uint8_t { Next, Close, Failed };
+
+  // After a member or element: a comma, and the next one's first byte in `c` (Next); or
+  // the close, not taken (Close); or a failure (Failed): a comma before the close, the
+  // end, or any other byte.
+  TESVORI_ALWAYS_INLINE Tail read_tail(bool in_array, int& c) {
+    const int close = in_array ? ']' : '}';
+    c = skip_ws();
+    if (c == ',') {
+      ++p_;
+      c = skip_ws();
+      if (c == close) return fail_tail(Msg::TrailingComma, past());
+      if (c == kEof) return fail_tail(Msg::EofWhileParsingValue, at_end());
+      return Tail::Next;
+    }
+    if (c == close) return Tail::Close;
+    if (c == kEof) return fail_tail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
+    return fail_tail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
+  }
+
+  TESVORI_COLD Tail fail_tail(Msg msg, size_t pos) {
+    fail(msg, pos);
+    return Tail::Failed;
+  }
 
   bool read_colon() {
     int c = skip_ws();
@@ -939,24 +837,17 @@ class Reader {
   template <bool kCounted>
   bool skip_after_value(SkipStep& next) {
     bool in_array = frames_.back() == '[';
-    uchar close = in_array ? ']' : '}';
-    int c = skip_ws();
-    if (c == ',') {
-      ++p_;
-      c = skip_ws();
-      if (c == close) return fail(Msg::TrailingComma, past());
-      if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-      next = in_array ? SkipStep::Value : SkipStep::Key;
-      return true;
+    int c;
+    switch (read_tail(in_array, c)) {
+      case Tail::Next: next = in_array ? SkipStep::Value : SkipStep::Key; return true;
+      case Tail::Close:
+        ++p_;
+        frames_.pop_back();
+        if (kCounted) leave();
+        return true;
+      case Tail::Failed: break;
     }
-    if (c == close) {
-      ++p_;
-      frames_.pop_back();
-      if (kCounted) leave();
-      return true;
-    }
-    if (c == kEof) return fail(in_array ? Msg::EofWhileParsingList : Msg::EofWhileParsingObject, at_end());
-    return fail(in_array ? Msg::ExpectedListCommaOrEnd : Msg::ExpectedObjectCommaOrEnd, past());
+    return false;
   }
 
   // --- field values -------------------------------------------------------------------
@@ -1054,7 +945,6 @@ class Reader {
       std::string_view text;
       if (!parse_string<true>(text)) return false;
       out.is_string = true;
-      // Parameter values (widths, signedness, init patterns) repeat; a "src" text seldom.
       out.text = text.size() <= kInternedValueBytes ? texts_.intern(text) : texts_.keep(text);
       return true;
     }
@@ -1166,20 +1056,12 @@ class Reader {
     bits_.clear();
     bits_.push_back(first);
     for (;;) {
-      if (c == ',') {
-        ++p_;
-        c = skip_ws();
-        if (c == ']') return fail(Msg::TrailingComma, past());
-        if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-        BitVal bit;
-        if (!read_bit(c, bit)) return false;
-        bits_.push_back(bit);
-        c = skip_ws();
-        continue;
-      }
-      if (c == ']') break;
-      if (c == kEof) return fail(Msg::EofWhileParsingList, at_end());
-      return fail(Msg::ExpectedListCommaOrEnd, past());
+      Tail tail = read_tail(true, c);
+      if (tail == Tail::Close) break;
+      if (tail == Tail::Failed) return false;
+      BitVal bit;
+      if (!read_bit(c, bit)) return false;
+      bits_.push_back(bit);
     }
     ++p_;
     leave();
@@ -1256,17 +1138,9 @@ class Reader {
           // Between two entries of a map of records no view of the input is held.
           if (releasing_ && p_ - counted_ >= static_cast<ptrdiff_t>(kReleaseStep)) release_behind();
         }
-        c = skip_ws();
-        if (c == ',') {
-          ++p_;
-          c = skip_ws();
-          if (c == '}') return fail(Msg::TrailingComma, past());
-          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-          continue;
-        }
-        if (c == '}') break;
-        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
-        return fail(Msg::ExpectedObjectCommaOrEnd, past());
+        Tail tail = read_tail(false, c);
+        if (tail == Tail::Close) break;
+        if (tail == Tail::Failed) return false;
       }
     }
     ++p_;
@@ -1405,17 +1279,9 @@ class Reader {
           return false;
         }
         if (field >= 0 ? !read_field(field) : !skip_value<false>()) return false;
-        c = skip_ws();
-        if (c == ',') {
-          ++p_;
-          c = skip_ws();
-          if (c == '}') return fail(Msg::TrailingComma, past());
-          if (c == kEof) return fail(Msg::EofWhileParsingValue, at_end());
-          continue;
-        }
-        if (c == '}') break;
-        if (c == kEof) return fail(Msg::EofWhileParsingObject, at_end());
-        return fail(Msg::ExpectedObjectCommaOrEnd, past());
+        Tail tail = read_tail(false, c);
+        if (tail == Tail::Close) break;
+        if (tail == Tail::Failed) return false;
       }
     }
     ++p_;
@@ -1457,84 +1323,48 @@ class Reader {
     leave();
     uint32_t absent = ~((1u << count) - 1);
     if (shape.required & absent)  // reported past the ']'
-      return fail_length(static_cast<size_t>(count), shape.length_text, here());
+      return fail_length(static_cast<size_t>(count), shape, here());
     return true;
   }
 
-  bool read_port(Port& port) {
-    return read_struct(kPortShape, [&](int field) {
-      switch (field) {
-        case 0: return read_direction(port.direction);
-        case 1: return read_bits(port.bits);
-        case 2: return read_i64(port.offset);
-        case 3: return read_u32(port.upto);
-        default: return read_u32(port.is_signed);
-      }
-    });
+  template <class Record>
+  bool read_record(Record& record) {
+    return read_struct(ShapeOf<Record>::value, [&](int field) { return read_field(record, field); });
   }
 
-  bool read_cell(Cell& cell) {
-    return read_struct(kCellShape, [&](int field) {
-      switch (field) {
-        case 0: return read_u32(cell.hide_name);
-        case 1: return read_string(cell.type, true);
-        case 2:
-          return read_map<true>(cell.parameters, [this](AttributeVal& v) { return read_attribute(v); },
-                                &parameter_pool_);
-        case 3: return read_attributes(cell.attributes);
-        case 4:
-          return read_map<true>(cell.port_directions, [this](PortDirection& d) { return read_direction(d); },
-                                &direction_pool_);
-        default:
-          return read_map<true>(cell.connections, [this](BitList& b) { return read_bits(b); }, nullptr,
-                                &cell.port_directions);
-      }
-    });
+  // Field `field` of the record, read as its list's form says.
+#define TESVORI_READ_FIELD_CASE(type, member, key, required, form) \
+  case Field::member: return field_##form(record.member, record);
+#define TESVORI_READ_FIELD(Record, FIELDS)             \
+  bool read_field(Record& record, int field) {         \
+    using Field = Record##Field;                       \
+    switch (field) { FIELDS(TESVORI_READ_FIELD_CASE) } \
+    __builtin_unreachable();                           \
   }
+  TESVORI_NETLIST_RECORDS(TESVORI_READ_FIELD)
+#undef TESVORI_READ_FIELD
+#undef TESVORI_READ_FIELD_CASE
 
-  bool read_memory(Memory& memory) {
-    return read_struct(kMemoryShape, [&](int field) {
-      switch (field) {
-        case 0: return read_u32(memory.hide_name);
-        case 1: return read_attributes(memory.attributes);
-        case 2: return read_u32(memory.width);
-        case 3: return read_u32(memory.size);
-        default: return read_u32(memory.start_offset);
-      }
-    });
+  // The forms of the record lists' fields.
+  bool field_u32(uint32_t& out, const auto&) { return read_u32(out); }
+  bool field_i64(int64_t& out, const auto&) { return read_i64(out); }
+  bool field_direction(PortDirection& out, const auto&) { return read_direction(out); }
+  bool field_bits(BitList& out, const auto&) { return read_bits(out); }
+  bool field_text(Text& out, const auto&) { return read_string(out, false); }
+  bool field_interned_text(Text& out, const auto&) { return read_string(out, true); }
+  bool field_attributes(OrderedMap<AttributeVal>& out, const auto&) { return read_attributes(out); }
+  bool field_pooled_attributes(OrderedMap<AttributeVal>& out, const auto&) {
+    return read_map<true>(out, [this](AttributeVal& v) { return read_attribute(v); }, &parameter_pool_);
   }
-
-  bool read_netname(Netname& netname) {
-    return read_struct(kNetnameShape, [&](int field) {
-      switch (field) {
-        case 0: return read_u32(netname.hide_name);
-        case 1: return read_bits(netname.bits);
-        case 2: return read_i64(netname.offset);
-        case 3: return read_u32(netname.upto);
-        case 4: return read_u32(netname.is_signed);
-        default: return read_attributes(netname.attributes);
-      }
-    });
+  bool field_directions(OrderedMap<PortDirection>& out, const auto&) {
+    return read_map<true>(out, [this](PortDirection& d) { return read_direction(d); }, &direction_pool_);
   }
-
-  bool read_module(Module& module) {
-    return read_struct(kModuleShape, [&](int field) {
-      switch (field) {
-        case 0: return read_attributes(module.attributes);
-        case 1: return read_attributes(module.parameter_default_values);
-        case 2: return read_map<false>(module.ports, [this](Port& p) { return read_port(p); });
-        case 3: return read_map<false>(module.cells, [this](Cell& c) { return read_cell(c); });
-        case 4: return read_map<false>(module.memories, [this](Memory& m) { return read_memory(m); });
-        default: return read_map<false>(module.netnames, [this](Netname& n) { return read_netname(n); });
-      }
-    });
+  bool field_connections(OrderedMap<BitList>& out, const Cell& cell) {
+    return read_map<true>(out, [this](BitList& b) { return read_bits(b); }, nullptr, &cell.port_directions);
   }
-
-  bool read_netlist(Netlist& netlist) {
-    return read_struct(kNetlistShape, [&](int field) {
-      if (field == 0) return read_string(netlist.creator, false);
-      return read_map<false>(netlist.modules, [this](Module& m) { return read_module(m); });
-    });
+  template <class Record>
+  bool field_records(OrderedMap<Record>& out, const auto&) {
+    return read_map<false>(out, [this](Record& r) { return read_record(r); });
   }
 
   const uchar* begin_;

@@ -31,48 +31,8 @@ std::optional<std::string> usable_attribute(const OrderedMap<AttributeVal>& attr
   return attribute_string_value(*value);
 }
 
-size_t utf8_char_length(uint8_t lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
-// Splits at every non-overlapping occurrence of `separator`, left to right; always at
-// least one part. An empty separator matches before every character and at the end
-// ('ab' gives '', 'a', 'b', '').
-std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> parts;
-  if (separator.empty()) {
-    parts.push_back(text.substr(0, 0));
-    size_t i = 0;
-    while (i < text.size()) {
-      size_t n = std::min(utf8_char_length(static_cast<uint8_t>(text[i])), text.size() - i);
-      parts.push_back(text.substr(i, n));
-      i += n;
-    }
-    parts.push_back(text.substr(text.size(), 0));
-    return parts;
-  }
-  size_t start = 0;
-  for (;;) {
-    size_t hit = text.find(separator, start);
-    if (hit == std::string_view::npos) break;
-    parts.push_back(text.substr(start, hit - start));
-    start = hit + separator.size();
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 std::vector<std::string> to_strings(const std::vector<std::string_view>& parts, size_t count) {
   return std::vector<std::string>(parts.begin(), parts.begin() + static_cast<ptrdiff_t>(count));
-}
-
-// make_hier_name over all parts but the last, which is the local name.
-HierName name_from_parts(const std::vector<std::string_view>& parts) {
-  std::vector<std::string_view> scope(parts.begin(), parts.end() - 1);
-  return make_hier_name(scope, parts.back());
 }
 
 std::optional<std::string> find_top_module(const Netlist& netlist,
@@ -158,7 +118,7 @@ std::vector<uint32_t> take_scope_cells(const OrderedMap<Cell>& cells, const std:
       continue;
     }
     if (std::optional<std::string> hdlname = usable_attribute(cell.attributes, "hdlname")) {
-      std::vector<std::string_view> parts = split_at(*hdlname, " ");
+      std::vector<std::string_view> parts = split_name(*hdlname, " ");
       w.scopes.insert(to_strings(parts, parts.size()));
     } else {
       w.scopes.insert(std::vector<std::string>{key.str()});
@@ -199,9 +159,9 @@ HierName cell_name(std::string_view key, const Cell& cell, const std::optional<s
   if (std::optional<std::string> scopename = usable_attribute(cell.attributes, "scopename")) {
     name = make_hier_name({*scopename}, key);
   } else if (separator) {
-    std::vector<std::string_view> parts = split_at(key, *separator);
+    std::vector<std::string_view> parts = split_name(key, *separator);
     w.scopes.insert(to_strings(parts, parts.size() - 1));
-    name = name_from_parts(parts);
+    name = hier_name_from_parts(parts);
   } else {
     name.name = own_name(key);
   }
@@ -289,9 +249,9 @@ HierName netname_name(std::string_view key, const Netname& netname, const std::o
   if (std::optional<std::string> scopename = usable_attribute(netname.attributes, "scopename")) {
     name = make_hier_name({*scopename}, key);
   } else if (std::optional<std::string> hdlname = usable_attribute(netname.attributes, "hdlname")) {
-    name = name_from_parts(split_at(*hdlname, " "));
+    name = hier_name_from_parts(split_name(*hdlname, " "));
   } else if (separator) {
-    name = name_from_parts(split_at(key, *separator));
+    name = hier_name_from_parts(split_name(key, *separator));
   } else {
     name.name = own_name(key);
   }

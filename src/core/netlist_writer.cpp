@@ -12,93 +12,25 @@ class JsonWriter {
  public:
   std::string take() { return std::move(out_); }
 
-  void netlist(const Netlist& n) {
-    out_ += "{\"creator\":";
-    string(n.creator);
-    out_ += ",\"modules\":";
-    map(n.modules, &JsonWriter::module);
-    out_ += '}';
+  // Every field in its list's order, as {"key":value,...}.
+#define TESVORI_WRITE_FIELD(type, member, key, required, form) \
+  out_ += first ? '{' : ',';                                   \
+  first = false;                                               \
+  out_ += "\"" key "\":";                                      \
+  value(record.member);
+#define TESVORI_WRITE_RECORD(Record, FIELDS) \
+  void value(const Record& record) {         \
+    bool first = true;                       \
+    FIELDS(TESVORI_WRITE_FIELD)              \
+    out_ += '}';                             \
   }
+  TESVORI_NETLIST_RECORDS(TESVORI_WRITE_RECORD)
+#undef TESVORI_WRITE_RECORD
+#undef TESVORI_WRITE_FIELD
 
  private:
-  void module(const Module& m) {
-    out_ += "{\"attributes\":";
-    map(m.attributes, &JsonWriter::attribute);
-    out_ += ",\"parameter_default_values\":";
-    map(m.parameter_default_values, &JsonWriter::attribute);
-    out_ += ",\"ports\":";
-    map(m.ports, &JsonWriter::port);
-    out_ += ",\"cells\":";
-    map(m.cells, &JsonWriter::cell);
-    out_ += ",\"memories\":";
-    map(m.memories, &JsonWriter::memory);
-    out_ += ",\"netnames\":";
-    map(m.netnames, &JsonWriter::netname);
-    out_ += '}';
-  }
-
-  void port(const Port& p) {
-    out_ += "{\"direction\":";
-    direction(p.direction);
-    out_ += ",\"bits\":";
-    bits(p.bits);
-    out_ += ",\"offset\":";
-    number(p.offset);
-    out_ += ",\"upto\":";
-    number(p.upto);
-    out_ += ",\"signed\":";
-    number(p.is_signed);
-    out_ += '}';
-  }
-
-  void cell(const Cell& c) {
-    out_ += "{\"hide_name\":";
-    number(c.hide_name);
-    out_ += ",\"type\":";
-    string(c.type);
-    out_ += ",\"parameters\":";
-    map(c.parameters, &JsonWriter::attribute);
-    out_ += ",\"attributes\":";
-    map(c.attributes, &JsonWriter::attribute);
-    out_ += ",\"port_directions\":";
-    map(c.port_directions, &JsonWriter::direction);
-    out_ += ",\"connections\":";
-    map(c.connections, &JsonWriter::bits);
-    out_ += '}';
-  }
-
-  void memory(const Memory& m) {
-    out_ += "{\"hide_name\":";
-    number(m.hide_name);
-    out_ += ",\"attributes\":";
-    map(m.attributes, &JsonWriter::attribute);
-    out_ += ",\"width\":";
-    number(m.width);
-    out_ += ",\"size\":";
-    number(m.size);
-    out_ += ",\"start_offset\":";
-    number(m.start_offset);
-    out_ += '}';
-  }
-
-  void netname(const Netname& n) {
-    out_ += "{\"hide_name\":";
-    number(n.hide_name);
-    out_ += ",\"bits\":";
-    bits(n.bits);
-    out_ += ",\"offset\":";
-    number(n.offset);
-    out_ += ",\"upto\":";
-    number(n.upto);
-    out_ += ",\"signed\":";
-    number(n.is_signed);
-    out_ += ",\"attributes\":";
-    map(n.attributes, &JsonWriter::attribute);
-    out_ += '}';
-  }
-
   template <class V>
-  void map(const OrderedMap<V>& entries, void (JsonWriter::*value)(const V&)) {
+  void value(const OrderedMap<V>& entries) {
     out_ += '{';
     bool first = true;
     for (const auto& [key, v] : entries) {
@@ -106,12 +38,16 @@ class JsonWriter {
       first = false;
       string(key);
       out_ += ':';
-      (this->*value)(v);
+      value(v);
     }
     out_ += '}';
   }
 
-  void attribute(const AttributeVal& a) {
+  void value(const Text& text) { string(text); }
+  void value(uint32_t n) { number(n); }
+  void value(int64_t n) { number(n); }
+
+  void value(const AttributeVal& a) {
     if (a.is_string) {
       string(a.text);
     } else {
@@ -119,7 +55,7 @@ class JsonWriter {
     }
   }
 
-  void bits(const BitList& list) {
+  void value(const BitList& list) {
     out_ += '[';
     bool first = true;
     for (const BitVal& bit : list) {
@@ -139,7 +75,7 @@ class JsonWriter {
     out_ += ']';
   }
 
-  void direction(const PortDirection& d) {
+  void value(PortDirection d) {
     switch (d) {
       case PortDirection::Input: out_ += "\"input\""; break;
       case PortDirection::Output: out_ += "\"output\""; break;
@@ -148,9 +84,9 @@ class JsonWriter {
   }
 
   template <class Int>
-  void number(Int value) {
+  void number(Int n) {
     char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
     out_.append(buffer, end);
   }
 
@@ -189,7 +125,7 @@ class JsonWriter {
 
 std::string netlist_to_json(const Netlist& netlist) {
   JsonWriter writer;
-  writer.netlist(netlist);
+  writer.value(netlist);
   return writer.take();
 }
 

@@ -41,6 +41,15 @@ inline size_t utf8_sequence(std::string_view s, size_t i, char32_t& cp) {
   return 0;
 }
 
+// Byte length of the UTF-8 character whose lead byte is `lead`, unchecked; a stray
+// continuation byte counts as one, so that a scan always advances.
+constexpr size_t utf8_char_length(uint8_t lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
 // Appends the UTF-8 form of a code point (a valid scalar value).
 inline void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

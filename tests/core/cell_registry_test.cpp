@@ -98,6 +98,33 @@ TEST(CellRegistryTest, NamesOfOneRecordShareTheConstructor) {
   EXPECT_NE(lookup_cell_constructor("NAND2x1_ASAP7_75t_R"), lookup_cell_constructor("NOR2x1_ASAP7_75t_R"));
 }
 
+// The kind list's cell types are the registered names: the gate kinds' as written above,
+// and every word-level kind's under its own constructor.
+TEST(CellRegistryTest, KindListTypesAreRegistered) {
+  for (const auto& [name, kind] : gate_names()) {
+    auto types = cell_types(kind);
+    ASSERT_EQ(types.size(), 1u) << name;
+    EXPECT_EQ(std::string(types[0]), name);
+  }
+  std::set<CellConstructor> word_constructors;
+  size_t word_kinds = 0;
+  for (size_t k = 0; k < kCellKindCount; ++k) {
+    if (kCellFamily[k] != CellFamily::Word) {
+      if (kCellFamily[k] == CellFamily::Std) EXPECT_TRUE(cell_types(static_cast<CellKind>(k)).empty());
+      continue;
+    }
+    ++word_kinds;
+    auto types = cell_types(static_cast<CellKind>(k));
+    ASSERT_FALSE(types.empty()) << kCellKindName[k];
+    CellConstructor first = lookup_cell_constructor(types[0]);
+    ASSERT_NE(first, nullptr) << types[0];
+    EXPECT_TRUE(word_constructors.insert(first).second) << types[0];
+    for (const char* type : types) EXPECT_EQ(lookup_cell_constructor(type), first) << type;
+  }
+  EXPECT_EQ(word_kinds, 30u);
+  EXPECT_EQ(lookup_cell_constructor("$reduce_bool"), lookup_cell_constructor("$reduce_or"));
+}
+
 TEST(CellRegistryTest, LookupIsExact) {
   for (const char* name : {"$ADD", " $add", "$add ", "$ad", "", "$_and_", "$_AND", "NAND2x1_ASAP7_75t_r",
                            "NAND2x1_ASAP7_75t_R ", "NAND2x1"})

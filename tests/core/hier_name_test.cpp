@@ -141,6 +141,50 @@ TEST(HierNameTest, FormatAndJoin) {
   }
 }
 
+TEST(HierNameTest, SplitNameAtEveryNonOverlappingSeparator) {
+  struct Case {
+    std::string text;
+    std::string separator;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {"cpu alu sum", " ", {"cpu", "alu", "sum"}},
+      {"sum", " ", {"sum"}},
+      {"", " ", {""}},
+      {" a  b ", " ", {"", "a", "", "b", ""}},
+      {"a::b", "::", {"a", "b"}},
+      {"a:::b", "::", {"a", ":b"}},  // left to right, not overlapping
+      {"aaaa", "aa", {"", "", ""}},
+      // An empty separator matches before every character, UTF-8 ones whole, and at the end.
+      {"ab", "", {"", "a", "b", ""}},
+      {"", "", {"", ""}},
+      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "", {"", "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", ""}},
+      // A stray continuation byte is one character; a cut-off sequence ends at the end.
+      {"\x80x\xE2\x82", "", {"", "\x80", "x", "\xE2\x82", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.separator);
+    std::vector<std::string_view> parts = split_name(c.text, c.separator);
+    EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.end()), c.parts);
+  }
+}
+
+TEST(HierNameTest, HierNameFromPartsTakesTheLastAsTheLocalName) {
+  EXPECT_EQ(hier_name_from_parts({"sum"}), (HierName{{}, "sum"}));
+  EXPECT_EQ(hier_name_from_parts({"cpu", "alu", "sum"}), (HierName{{"cpu", "alu"}, "sum"}));
+  // As make_hier_name: the scope prefix that flattening leaves goes.
+  EXPECT_EQ(hier_name_from_parts({"cpu", "$flatten\\cpu.sum"}), (HierName{{"cpu"}, "sum"}));
+}
+
+TEST(HierNameTest, Utf8CharLengthFromTheLeadByte) {
+  const std::pair<int, size_t> cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1}, {0xC0, 2},
+                                          {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xFF, 4}};
+  for (auto [lead, length] : cases) {
+    SCOPED_TRACE(lead);
+    EXPECT_EQ(utf8_char_length(static_cast<uint8_t>(lead)), length);
+  }
+}
+
 TEST(HierNameTest, NamesThatPrintAlikeStayDistinctKeys) {
   std::unordered_set<HierName, HierNameHash> names = {
       {{"a"}, "b"}, {{}, "a.b"}, {{"a", "b"}, ""}, {{"ab"}, ""}, {{"a"}, "b"}};

@@ -1,37 +1,102 @@
-// cell_kind.h: the 126 simulation cell kinds, in declaration order, from one list.
+// cell_kind.h: the 126 simulation cell kinds, in declaration order, from one list per
+// family.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tesvori {
 
-// X(kind, family): family is Std (ASAP7 standard cells), Gate (Yosys gate cells) or Word
-// (Yosys word-level cells). The enum, the name table and the evaluation switch are all
-// generated from this list, so the order here is the declaration order.
-#define TESVORI_CELL_KINDS(X)                                                                  \
-  X(BUF, Std) X(INV, Std) X(AND2, Std) X(AND3, Std) X(AND4, Std) X(AND5, Std) X(FA, Std)       \
-  X(HA, Std) X(MAJI, Std) X(MAJ, Std) X(NAND2, Std) X(NAND3, Std) X(NAND4, Std) X(NAND5, Std)  \
-  X(NOR2, Std) X(NOR3, Std) X(NOR4, Std) X(NOR5, Std) X(OR2, Std) X(OR3, Std) X(OR4, Std)      \
-  X(OR5, Std) X(TIEHI, Std) X(TIELO, Std) X(XNOR2, Std) X(XOR2, Std) X(O2A1O1I, Std)           \
-  X(OA211, Std) X(OA21, Std) X(OA221, Std) X(OA222, Std) X(OA22, Std) X(OA31, Std)             \
-  X(OA331, Std) X(OA332, Std) X(OA333, Std) X(OA33, Std) X(OAI211, Std) X(OAI21, Std)          \
-  X(OAI221, Std) X(OAI222, Std) X(OAI22, Std) X(OAI311, Std) X(OAI31, Std) X(OAI321, Std)      \
-  X(OAI322, Std) X(OAI32, Std) X(OAI331, Std) X(OAI332, Std) X(OAI333, Std) X(OAI33, Std)      \
-  X(A2O1A1I, Std) X(A2O1A1O1I, Std) X(AO211, Std) X(AO21, Std) X(AO221, Std) X(AO222, Std)     \
-  X(AO22, Std) X(AO31, Std) X(AO322, Std) X(AO32, Std) X(AO331, Std) X(AO332, Std)             \
-  X(AO333, Std) X(AO33, Std) X(AOI211, Std) X(AOI21, Std) X(AOI221, Std) X(AOI222, Std)        \
-  X(AOI22, Std) X(AOI311, Std) X(AOI31, Std) X(AOI321, Std) X(AOI322, Std) X(AOI32, Std)       \
-  X(AOI331, Std) X(AOI332, Std) X(AOI333, Std) X(AOI33, Std) X(DFFHQN, Std)                    \
-  X(GateBuf, Gate) X(GateNot, Gate) X(GateAnd, Gate) X(GateAndnot, Gate) X(GateNand, Gate)     \
-  X(GateNor, Gate) X(GateOr, Gate) X(GateOrnot, Gate) X(GateXnor, Gate) X(GateXor, Gate)       \
-  X(GateAoi3, Gate) X(GateMux, Gate) X(GateNmux, Gate) X(GateOai3, Gate) X(GateDffP, Gate)     \
-  X(GateSdffPp0, Gate)                                                                         \
-  X(Add, Word) X(Div, Word) X(Eq, Word) X(Ge, Word) X(Gt, Word) X(Le, Word) X(Lt, Word)        \
-  X(Mod, Word) X(Mul, Word) X(Neg, Word) X(Ne, Word) X(Sub, Word) X(Aldff, Word)               \
-  X(Adffe, Word) X(Bmux, Word) X(LogicAnd, Word) X(LogicNot, Word) X(LogicOr, Word)            \
-  X(Mux, Word) X(Not, Word) X(Pmux, Word) X(Pos, Word) X(And, Word) X(Or, Word) X(Xor, Word)   \
-  X(ReduceAnd, Word) X(ReduceOr, Word) X(Dff, Word) X(Shl, Word) X(Shr, Word)
+// Where a kind keeps its nets in a SimCell, which says which nets it reads and drives
+// (see cell_nets.h):
+//   Pins         single-bit combinational: f[] holds the input pins, then the outputs
+//   ClockedPins  single-bit flip-flop: the same, the clock first
+//   Operator     word-level A, B (maybe empty) and Y lists
+//   Mux          A, B and Y lists, the select S one net
+//   Select       A, B, Y and S lists ($pmux, $bmux)
+//   Dff, Aldff, Adffe  the word-level registers (word_flip_flops.h)
+enum class NetForm : uint8_t { Pins, ClockedPins, Operator, Mux, Select, Dff, Aldff, Adffe };
+
+// The lists, in declaration order: the ASAP7 standard cells (Std), the Yosys gate cells
+// (Gate), the Yosys word-level cells (Word). Each entry is called with X passed on, so
+// that TESVORI_CELL_KINDS can give every consumer the same two columns.
+//   S(X, kind, form): pins and library cell types are in std_cells.def
+//   G(X, kind, form, cell type): pins in gate_cells.cpp
+//   W(X, kind, form, evaluation, cell types...)
+// Generated from them: the enum, the kind names, the net forms, the cell types of the
+// Gate and Word kinds (under which their constructors register), the gate constructors
+// and the evaluation switches (sim/cell_eval.h, word_cells.cpp).
+#define TESVORI_STD_CELL_KINDS(S, X)                                                             \
+  S(X, BUF, Pins) S(X, INV, Pins) S(X, AND2, Pins) S(X, AND3, Pins) S(X, AND4, Pins)             \
+  S(X, AND5, Pins) S(X, FA, Pins) S(X, HA, Pins) S(X, MAJI, Pins) S(X, MAJ, Pins)                \
+  S(X, NAND2, Pins) S(X, NAND3, Pins) S(X, NAND4, Pins) S(X, NAND5, Pins) S(X, NOR2, Pins)       \
+  S(X, NOR3, Pins) S(X, NOR4, Pins) S(X, NOR5, Pins) S(X, OR2, Pins) S(X, OR3, Pins)             \
+  S(X, OR4, Pins) S(X, OR5, Pins) S(X, TIEHI, Pins) S(X, TIELO, Pins) S(X, XNOR2, Pins)          \
+  S(X, XOR2, Pins) S(X, O2A1O1I, Pins) S(X, OA211, Pins) S(X, OA21, Pins) S(X, OA221, Pins)      \
+  S(X, OA222, Pins) S(X, OA22, Pins) S(X, OA31, Pins) S(X, OA331, Pins) S(X, OA332, Pins)        \
+  S(X, OA333, Pins) S(X, OA33, Pins) S(X, OAI211, Pins) S(X, OAI21, Pins) S(X, OAI221, Pins)     \
+  S(X, OAI222, Pins) S(X, OAI22, Pins) S(X, OAI311, Pins) S(X, OAI31, Pins) S(X, OAI321, Pins)   \
+  S(X, OAI322, Pins) S(X, OAI32, Pins) S(X, OAI331, Pins) S(X, OAI332, Pins) S(X, OAI333, Pins)  \
+  S(X, OAI33, Pins) S(X, A2O1A1I, Pins) S(X, A2O1A1O1I, Pins) S(X, AO211, Pins) S(X, AO21, Pins) \
+  S(X, AO221, Pins) S(X, AO222, Pins) S(X, AO22, Pins) S(X, AO31, Pins) S(X, AO322, Pins)        \
+  S(X, AO32, Pins) S(X, AO331, Pins) S(X, AO332, Pins) S(X, AO333, Pins) S(X, AO33, Pins)        \
+  S(X, AOI211, Pins) S(X, AOI21, Pins) S(X, AOI221, Pins) S(X, AOI222, Pins) S(X, AOI22, Pins)   \
+  S(X, AOI311, Pins) S(X, AOI31, Pins) S(X, AOI321, Pins) S(X, AOI322, Pins) S(X, AOI32, Pins)   \
+  S(X, AOI331, Pins) S(X, AOI332, Pins) S(X, AOI333, Pins) S(X, AOI33, Pins)                     \
+  S(X, DFFHQN, ClockedPins)
+
+#define TESVORI_GATE_CELL_KINDS(G, X)                                                           \
+  G(X, GateBuf, Pins, "$_BUF_") G(X, GateNot, Pins, "$_NOT_") G(X, GateAnd, Pins, "$_AND_")     \
+  G(X, GateAndnot, Pins, "$_ANDNOT_") G(X, GateNand, Pins, "$_NAND_")                           \
+  G(X, GateNor, Pins, "$_NOR_") G(X, GateOr, Pins, "$_OR_") G(X, GateOrnot, Pins, "$_ORNOT_")   \
+  G(X, GateXnor, Pins, "$_XNOR_") G(X, GateXor, Pins, "$_XOR_") G(X, GateAoi3, Pins, "$_AOI3_") \
+  G(X, GateMux, Pins, "$_MUX_") G(X, GateNmux, Pins, "$_NMUX_") G(X, GateOai3, Pins, "$_OAI3_") \
+  G(X, GateDffP, ClockedPins, "$_DFF_P_") G(X, GateSdffPp0, ClockedPins, "$_SDFF_PP0_")
+
+#define TESVORI_WORD_CELL_KINDS(W, X)                                    \
+  W(X, Add, Operator, eval_add, "$add")                                  \
+  W(X, Div, Operator, eval_div, "$div")                                  \
+  W(X, Eq, Operator, eval_eq, "$eq")                                     \
+  W(X, Ge, Operator, eval_ge, "$ge")                                     \
+  W(X, Gt, Operator, eval_gt, "$gt")                                     \
+  W(X, Le, Operator, eval_le, "$le")                                     \
+  W(X, Lt, Operator, eval_lt, "$lt")                                     \
+  W(X, Mod, Operator, eval_mod, "$mod")                                  \
+  W(X, Mul, Operator, eval_mul, "$mul")                                  \
+  W(X, Neg, Operator, eval_neg, "$neg")                                  \
+  W(X, Ne, Operator, eval_ne, "$ne")                                     \
+  W(X, Sub, Operator, eval_sub, "$sub")                                  \
+  W(X, Aldff, Aldff, eval_aldff, "$aldff")                               \
+  W(X, Adffe, Adffe, eval_adffe, "$adffe")                               \
+  W(X, Bmux, Select, eval_bmux, "$bmux")                                 \
+  W(X, LogicAnd, Operator, eval_logic_and, "$logic_and")                 \
+  W(X, LogicNot, Operator, eval_logic_not, "$logic_not")                 \
+  W(X, LogicOr, Operator, eval_logic_or, "$logic_or")                    \
+  W(X, Mux, Mux, eval_mux, "$mux")                                       \
+  W(X, Not, Operator, eval_not, "$not")                                  \
+  W(X, Pmux, Select, eval_pmux, "$pmux")                                 \
+  W(X, Pos, Operator, eval_pos, "$pos")                                  \
+  W(X, And, Operator, eval_and, "$and")                                  \
+  W(X, Or, Operator, eval_or, "$or")                                     \
+  W(X, Xor, Operator, eval_xor, "$xor")                                  \
+  W(X, ReduceAnd, Operator, eval_reduce_and, "$reduce_and")              \
+  W(X, ReduceOr, Operator, eval_reduce_or, "$reduce_or", "$reduce_bool") \
+  W(X, Dff, Dff, eval_dff, "$dff")                                       \
+  W(X, Shl, Operator, eval_shl, "$shl")                                  \
+  W(X, Shr, Operator, eval_shr, "$shr")
+
+// X(kind, family) over every kind, in declaration order.
+#define TESVORI_KIND_STD(X, kind, ...) X(kind, Std)
+#define TESVORI_KIND_GATE(X, kind, ...) X(kind, Gate)
+#define TESVORI_KIND_WORD(X, kind, ...) X(kind, Word)
+#define TESVORI_CELL_KINDS(X)                   \
+  TESVORI_STD_CELL_KINDS(TESVORI_KIND_STD, X)   \
+  TESVORI_GATE_CELL_KINDS(TESVORI_KIND_GATE, X) \
+  TESVORI_WORD_CELL_KINDS(TESVORI_KIND_WORD, X)
+
+// Calls X with an entry's own columns, without the X passed on.
+#define TESVORI_KIND_COLUMNS(X, ...) X(__VA_ARGS__)
 
 enum class CellKind : uint8_t {
 #define TESVORI_KIND_ENUM(kind, family) kind,
@@ -62,5 +127,42 @@ inline constexpr const char* kCellKindName[kCellKindCount] = {
     TESVORI_CELL_KINDS(TESVORI_KIND_NAME)
 #undef TESVORI_KIND_NAME
 };
+
+inline constexpr NetForm kCellNetForm[kCellKindCount] = {
+#define TESVORI_FORM_STD(X, kind, form) NetForm::form,
+#define TESVORI_FORM_OTHER(X, kind, form, ...) NetForm::form,
+    TESVORI_STD_CELL_KINDS(TESVORI_FORM_STD, _)
+    TESVORI_GATE_CELL_KINDS(TESVORI_FORM_OTHER, _)
+    TESVORI_WORD_CELL_KINDS(TESVORI_FORM_OTHER, _)
+#undef TESVORI_FORM_OTHER
+#undef TESVORI_FORM_STD
+};
+
+constexpr bool is_flip_flop_form(NetForm form) {
+  return form == NetForm::ClockedPins || form == NetForm::Dff || form == NetForm::Aldff || form == NetForm::Adffe;
+}
+
+// The Yosys cell types of each Gate and Word kind, as arrays named after the kind.
+namespace cell_type_lists {
+#define TESVORI_TYPES_GATE(X, kind, form, type) inline constexpr const char* kind[] = {type};
+#define TESVORI_TYPES_WORD(X, kind, form, eval, ...) inline constexpr const char* kind[] = {__VA_ARGS__};
+TESVORI_GATE_CELL_KINDS(TESVORI_TYPES_GATE, _)
+TESVORI_WORD_CELL_KINDS(TESVORI_TYPES_WORD, _)
+#undef TESVORI_TYPES_WORD
+#undef TESVORI_TYPES_GATE
+}  // namespace cell_type_lists
+
+// The Yosys cell types of a Gate or Word kind; none for a standard-cell kind, whose
+// types std_cell_kinds() gives.
+constexpr std::span<const char* const> cell_types(CellKind kind) {
+  switch (kind) {
+#define TESVORI_TYPES_CASE(X, kind, ...) \
+  case CellKind::kind: return cell_type_lists::kind;
+    TESVORI_GATE_CELL_KINDS(TESVORI_TYPES_CASE, _)
+    TESVORI_WORD_CELL_KINDS(TESVORI_TYPES_CASE, _)
+#undef TESVORI_TYPES_CASE
+    default: return {};
+  }
+}
 
 }  // namespace tesvori

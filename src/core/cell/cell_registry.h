@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/cell/cell_constructor.h"
+#include "core/cell/cell_kind.h"
 
 namespace tesvori {
 
@@ -34,13 +35,27 @@ CellConstructor lookup_cell_constructor(std::string_view cell_type);
 
 }  // namespace tesvori
 
-// Registers one cell kind: TESVORI_REGISTER_CELL_KIND(nand2, build_NAND2, "NAND2x1_ASAP7_75t_R", ...).
-#define TESVORI_REGISTER_CELL_KIND(ident, constructor_fn, ...)                                 \
+// Registers a constructor under the given cell types (the standard cells, whose types
+// std_cells.def lists): TESVORI_REGISTER_CELL_TYPES(std_NAND2, build_NAND2, "NAND2x1_ASAP7_75t_R", ...).
+#define TESVORI_REGISTER_CELL_TYPES(ident, constructor_fn, ...)                                \
   namespace {                                                                                  \
   const char* const ident##_cell_names[] = {__VA_ARGS__};                                      \
   const ::tesvori::CellRegistration ident##_cell_record{                                       \
       ident##_cell_names, sizeof(ident##_cell_names) / sizeof(ident##_cell_names[0]),          \
       constructor_fn};                                                                         \
+  ::tesvori::RegistrationNode ident##_cell_node{&ident##_cell_record, nullptr};                \
+  [[maybe_unused]] const bool ident##_cell_registered =                                        \
+      ::tesvori::register_cell_kind(&ident##_cell_node);                                       \
+  }
+
+// Registers the constructor of a Gate or Word kind under the kind's cell types from the
+// kind list: TESVORI_REGISTER_CELL_KIND(add, build_add, Add).
+#define TESVORI_REGISTER_CELL_KIND(ident, constructor_fn, kind)                                \
+  namespace {                                                                                  \
+  static_assert(!::tesvori::cell_types(::tesvori::CellKind::kind).empty());                    \
+  const ::tesvori::CellRegistration ident##_cell_record{                                       \
+      ::tesvori::cell_types(::tesvori::CellKind::kind).data(),                                 \
+      ::tesvori::cell_types(::tesvori::CellKind::kind).size(), constructor_fn};                \
   ::tesvori::RegistrationNode ident##_cell_node{&ident##_cell_record, nullptr};                \
   [[maybe_unused]] const bool ident##_cell_registered =                                        \
       ::tesvori::register_cell_kind(&ident##_cell_node);                                       \

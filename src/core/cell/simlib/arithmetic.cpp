@@ -13,15 +13,15 @@ namespace {
 using namespace word;
 
 Result<SimCell, CellError> build_add(const CellInputs& in) { return build_two_operand(in, CellKind::Add); }
-TESVORI_REGISTER_CELL_KIND(add, build_add, "$add")
+TESVORI_REGISTER_CELL_KIND(add, build_add, Add)
 Result<SimCell, CellError> build_sub(const CellInputs& in) { return build_two_operand(in, CellKind::Sub); }
-TESVORI_REGISTER_CELL_KIND(sub, build_sub, "$sub")
+TESVORI_REGISTER_CELL_KIND(sub, build_sub, Sub)
 Result<SimCell, CellError> build_mul(const CellInputs& in) { return build_two_operand(in, CellKind::Mul); }
-TESVORI_REGISTER_CELL_KIND(mul, build_mul, "$mul")
+TESVORI_REGISTER_CELL_KIND(mul, build_mul, Mul)
 Result<SimCell, CellError> build_div(const CellInputs& in) { return build_two_operand(in, CellKind::Div); }
-TESVORI_REGISTER_CELL_KIND(div, build_div, "$div")
+TESVORI_REGISTER_CELL_KIND(div, build_div, Div)
 Result<SimCell, CellError> build_mod(const CellInputs& in) { return build_two_operand(in, CellKind::Mod); }
-TESVORI_REGISTER_CELL_KIND(mod, build_mod, "$mod")
+TESVORI_REGISTER_CELL_KIND(mod, build_mod, Mod)
 
 Result<SimCell, CellError> build_neg(const CellInputs& in) {
   if (in.debug) print_connections(in.connections);
@@ -30,7 +30,7 @@ Result<SimCell, CellError> build_neg(const CellInputs& in) {
   NetSpan y = required_net_list(in, "Y");
   return make_operator_cell(CellKind::Neg, in.pool, a, NetSpan{}, y, a_signed);
 }
-TESVORI_REGISTER_CELL_KIND(neg, build_neg, "$neg")
+TESVORI_REGISTER_CELL_KIND(neg, build_neg, Neg)
 
 enum class Op { Add, Sub, Mul, Neg };
 

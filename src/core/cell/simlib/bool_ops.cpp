@@ -10,11 +10,11 @@ namespace {
 using namespace word;
 
 Result<SimCell, CellError> build_and(const CellInputs& in) { return build_two_operand(in, CellKind::And); }
-TESVORI_REGISTER_CELL_KIND(word_and, build_and, "$and")
+TESVORI_REGISTER_CELL_KIND(word_and, build_and, And)
 Result<SimCell, CellError> build_or(const CellInputs& in) { return build_two_operand(in, CellKind::Or); }
-TESVORI_REGISTER_CELL_KIND(word_or, build_or, "$or")
+TESVORI_REGISTER_CELL_KIND(word_or, build_or, Or)
 Result<SimCell, CellError> build_xor(const CellInputs& in) { return build_two_operand(in, CellKind::Xor); }
-TESVORI_REGISTER_CELL_KIND(word_xor, build_xor, "$xor")
+TESVORI_REGISTER_CELL_KIND(word_xor, build_xor, Xor)
 
 // $not and $pos print no dump and require A_SIGNED.
 SimCell build_unary(const CellInputs& in, CellKind kind) {
@@ -24,9 +24,9 @@ SimCell build_unary(const CellInputs& in, CellKind kind) {
   return make_operator_cell(kind, in.pool, a, NetSpan{}, y, a_signed);
 }
 Result<SimCell, CellError> build_not(const CellInputs& in) { return build_unary(in, CellKind::Not); }
-TESVORI_REGISTER_CELL_KIND(word_not, build_not, "$not")
+TESVORI_REGISTER_CELL_KIND(word_not, build_not, Not)
 Result<SimCell, CellError> build_pos(const CellInputs& in) { return build_unary(in, CellKind::Pos); }
-TESVORI_REGISTER_CELL_KIND(word_pos, build_pos, "$pos")
+TESVORI_REGISTER_CELL_KIND(word_pos, build_pos, Pos)
 
 enum class Op { And, Or, Xor, Not, Pos };
 

@@ -13,17 +13,17 @@ namespace {
 using namespace word;
 
 Result<SimCell, CellError> build_eq(const CellInputs& in) { return build_two_operand(in, CellKind::Eq); }
-TESVORI_REGISTER_CELL_KIND(eq, build_eq, "$eq")
+TESVORI_REGISTER_CELL_KIND(eq, build_eq, Eq)
 Result<SimCell, CellError> build_ne(const CellInputs& in) { return build_two_operand(in, CellKind::Ne); }
-TESVORI_REGISTER_CELL_KIND(ne, build_ne, "$ne")
+TESVORI_REGISTER_CELL_KIND(ne, build_ne, Ne)
 Result<SimCell, CellError> build_lt(const CellInputs& in) { return build_two_operand(in, CellKind::Lt); }
-TESVORI_REGISTER_CELL_KIND(lt, build_lt, "$lt")
+TESVORI_REGISTER_CELL_KIND(lt, build_lt, Lt)
 Result<SimCell, CellError> build_le(const CellInputs& in) { return build_two_operand(in, CellKind::Le); }
-TESVORI_REGISTER_CELL_KIND(le, build_le, "$le")
+TESVORI_REGISTER_CELL_KIND(le, build_le, Le)
 Result<SimCell, CellError> build_gt(const CellInputs& in) { return build_two_operand(in, CellKind::Gt); }
-TESVORI_REGISTER_CELL_KIND(gt, build_gt, "$gt")
+TESVORI_REGISTER_CELL_KIND(gt, build_gt, Gt)
 Result<SimCell, CellError> build_ge(const CellInputs& in) { return build_two_operand(in, CellKind::Ge); }
-TESVORI_REGISTER_CELL_KIND(ge, build_ge, "$ge")
+TESVORI_REGISTER_CELL_KIND(ge, build_ge, Ge)
 
 enum class Cmp { Eq, Ne, Lt, Le, Gt, Ge };
 

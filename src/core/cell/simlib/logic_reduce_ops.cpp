@@ -18,7 +18,7 @@ Result<SimCell, CellError> build_logic_and(const CellInputs& in) {
   NetSpan y = required_net_list(in, "Y");
   return make_operator_cell(CellKind::LogicAnd, in.pool, a, b, y, false);
 }
-TESVORI_REGISTER_CELL_KIND(logic_and, build_logic_and, "$logic_and")
+TESVORI_REGISTER_CELL_KIND(logic_and, build_logic_and, LogicAnd)
 
 Result<SimCell, CellError> build_logic_or(const CellInputs& in) {
   if (in.debug) print_connections(in.connections);
@@ -27,7 +27,7 @@ Result<SimCell, CellError> build_logic_or(const CellInputs& in) {
   NetSpan y = required_net_list(in, "Y");
   return make_operator_cell(CellKind::LogicOr, in.pool, a, b, y, false);
 }
-TESVORI_REGISTER_CELL_KIND(logic_or, build_logic_or, "$logic_or")
+TESVORI_REGISTER_CELL_KIND(logic_or, build_logic_or, LogicOr)
 
 SimCell build_one_operand(const CellInputs& in, CellKind kind) {
   if (in.debug) print_connections(in.connections);
@@ -38,15 +38,15 @@ SimCell build_one_operand(const CellInputs& in, CellKind kind) {
 Result<SimCell, CellError> build_logic_not(const CellInputs& in) {
   return build_one_operand(in, CellKind::LogicNot);
 }
-TESVORI_REGISTER_CELL_KIND(logic_not, build_logic_not, "$logic_not")
+TESVORI_REGISTER_CELL_KIND(logic_not, build_logic_not, LogicNot)
 Result<SimCell, CellError> build_reduce_and(const CellInputs& in) {
   return build_one_operand(in, CellKind::ReduceAnd);
 }
-TESVORI_REGISTER_CELL_KIND(reduce_and, build_reduce_and, "$reduce_and")
+TESVORI_REGISTER_CELL_KIND(reduce_and, build_reduce_and, ReduceAnd)
 Result<SimCell, CellError> build_reduce_or(const CellInputs& in) {
   return build_one_operand(in, CellKind::ReduceOr);
 }
-TESVORI_REGISTER_CELL_KIND(reduce_or, build_reduce_or, "$reduce_or", "$reduce_bool")
+TESVORI_REGISTER_CELL_KIND(reduce_or, build_reduce_or, ReduceOr)
 
 // Whether any net of a list is 1 (`all` false) or every net is (`all` true). A checked
 // cell reads every net through the range test.

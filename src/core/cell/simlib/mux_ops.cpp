@@ -26,7 +26,7 @@ Result<SimCell, CellError> build_mux(const CellInputs& in) {
   if (a.size <= 64 && b.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }
-TESVORI_REGISTER_CELL_KIND(mux, build_mux, "$mux")
+TESVORI_REGISTER_CELL_KIND(mux, build_mux, Mux)
 
 Result<SimCell, CellError> build_pmux(const CellInputs& in) {
   NetSpan s = required_net_list(in, "S");
@@ -40,7 +40,7 @@ Result<SimCell, CellError> build_pmux(const CellInputs& in) {
   if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }
-TESVORI_REGISTER_CELL_KIND(pmux, build_pmux, "$pmux")
+TESVORI_REGISTER_CELL_KIND(pmux, build_pmux, Pmux)
 
 Result<SimCell, CellError> build_bmux(const CellInputs& in) {
   NetSpan s = required_net_list(in, "S");
@@ -53,7 +53,7 @@ Result<SimCell, CellError> build_bmux(const CellInputs& in) {
   if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }
-TESVORI_REGISTER_CELL_KIND(bmux, build_bmux, "$bmux")
+TESVORI_REGISTER_CELL_KIND(bmux, build_bmux, Bmux)
 
 struct List {
   const uint32_t* nets;

@@ -22,9 +22,9 @@ SimCell build_shift(const CellInputs& in, CellKind kind) {
   return make_operator_cell(kind, in.pool, a, b, y, a_signed);
 }
 Result<SimCell, CellError> build_shl(const CellInputs& in) { return build_shift(in, CellKind::Shl); }
-TESVORI_REGISTER_CELL_KIND(shl, build_shl, "$shl")
+TESVORI_REGISTER_CELL_KIND(shl, build_shl, Shl)
 Result<SimCell, CellError> build_shr(const CellInputs& in) { return build_shift(in, CellKind::Shr); }
-TESVORI_REGISTER_CELL_KIND(shr, build_shr, "$shr")
+TESVORI_REGISTER_CELL_KIND(shr, build_shr, Shr)
 
 // The shift amount, saturated: any amount of 2^64 or more acts as 2^64 - 1, which is
 // beyond every width a list can have.

@@ -29,7 +29,7 @@ Result<SimCell, CellError> build_dff(const CellInputs& in) {
   c.flags = (clk_polarity ? kFlagClkPolarity : 0) | q_shape(in.pool, q);
   return c;
 }
-TESVORI_REGISTER_CELL_KIND(dff, build_dff, "$dff")
+TESVORI_REGISTER_CELL_KIND(dff, build_dff, Dff)
 
 Result<SimCell, CellError> build_aldff(const CellInputs& in) {
   bool clk_polarity = required_flag(in, "CLK_POLARITY");
@@ -50,7 +50,7 @@ Result<SimCell, CellError> build_aldff(const CellInputs& in) {
             q_shape(in.pool, q);
   return c;
 }
-TESVORI_REGISTER_CELL_KIND(aldff, build_aldff, "$aldff")
+TESVORI_REGISTER_CELL_KIND(aldff, build_aldff, Aldff)
 
 // ARST_VALUE as the netlist wrote it. Yosys writes a constant wider than 32 bits, or one
 // with x or z bits, as a text of binary digits, which the 32-bit parameter conversion
@@ -115,7 +115,7 @@ Result<SimCell, CellError> build_adffe(const CellInputs& in) {
             (arst_polarity ? kFlagArstPolarity : 0) | q_shape(in.pool, q);
   return c;
 }
-TESVORI_REGISTER_CELL_KIND(adffe, build_adffe, "$adffe")
+TESVORI_REGISTER_CELL_KIND(adffe, build_adffe, Adffe)
 
 // The first n bits of a list as they stood when the pass began, into limbs.
 void sample(const NetStore& store, const uint32_t* nets, uint32_t n, bool checked, uint64_t* out) {

@@ -19,7 +19,7 @@
 #include "core/cell/single_bit_cell.h"
 #include "core/internal_failure.h"
 #include "sim/cell_eval.h"
-#include "sim/cell_nets.h"
+#include "core/cell/cell_nets.h"
 
 namespace tesvori {
 
@@ -267,12 +267,13 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     reads.clear();
     writes.clear();
     size_t outputs = 0;
-    for_each_connection(
-        c, pool, [&](NetId n) { if (n < num_nets) reads.push_back(n); },
-        [&](NetId n) {
-          ++outputs;
-          if (n < num_nets) writes.push_back(n);
-        });
+    for_each_read_net(c, pool, [&](NetId n) {
+      if (n < num_nets) reads.push_back(n);
+    });
+    for_each_driven_net(c, pool, [&](NetId n) {
+      ++outputs;
+      if (n < num_nets) writes.push_back(n);
+    });
     most_writes = std::max(most_writes, outputs);
   };
   for (uint32_t i = 0; i < cells.size(); ++i) {

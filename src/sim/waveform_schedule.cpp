@@ -13,7 +13,7 @@
 #include "core/cell/std_cells.h"
 #include "core/internal_failure.h"
 #include "sim/cell_eval.h"
-#include "sim/cell_nets.h"
+#include "core/cell/cell_nets.h"
 #include "sim/lanes.h"
 #include "sim/single_bit_rules.h"
 
@@ -132,13 +132,12 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
     if (c.checked || (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word && !is_flip_flop(c.kind)))
       return w;
   const size_t num_nets = store.num_nets();
-  const auto& pins = single_bit_pins();
 
   // The cell driving each net (+1), flip-flops included.
   auto driver_cell = ZeroedArray<uint32_t>::allocate(num_nets);
   if (!driver_cell) throw std::bad_alloc();
   for (uint32_t i = 0; i < cells.size(); ++i)
-    for_each_connection(cells[i], pool, [](NetId) {}, [&](NetId n) { (*driver_cell)[n] = i + 1; });
+    for_each_driven_net(cells[i], pool, [&](NetId n) { (*driver_cell)[n] = i + 1; });
   auto comb_driver = [&](NetId n) -> uint32_t {
     const uint32_t d = (*driver_cell)[n];
     return d != 0 && !is_flip_flop(cells[d - 1].kind) ? d - 1 : kNone;
@@ -152,7 +151,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
     const SimCell& c = cells[i];
     if (is_flip_flop(c.kind)) continue;
     ++comb;
-    for (int k = 0; k < pins[static_cast<size_t>(c.kind)].inputs; ++k)
+    for (int k = 0; k < single_bit_pins(c.kind).inputs; ++k)
       if (const uint32_t d = comb_driver(c.f[k]); d != kNone) {
         ++pending[i];
         ++edge_begin[d + 1];
@@ -165,7 +164,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
     for (uint32_t i = 0; i < cells.size(); ++i) {
       const SimCell& c = cells[i];
       if (is_flip_flop(c.kind)) continue;
-      for (int k = 0; k < pins[static_cast<size_t>(c.kind)].inputs; ++k)
+      for (int k = 0; k < single_bit_pins(c.kind).inputs; ++k)
         if (const uint32_t d = comb_driver(c.f[k]); d != kNone) edges[next[d]++] = i;
     }
   }
@@ -207,7 +206,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
   };
   for (uint32_t i : order) {
     const SimCell& c = cells[i];
-    const PinCounts p = pins[static_cast<size_t>(c.kind)];
+    const PinCount p = single_bit_pins(c.kind);
     w.first_output_[i] = static_cast<uint32_t>(w.outputs_.size());
     for (uint8_t k = 0; k < p.outputs; ++k) {
       Output o;
@@ -241,7 +240,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
     for (uint32_t p = 0; p < w.outputs_.size(); ++p) {
       const Output& o = w.outputs_[p];
       const uint32_t* in = w.inputs_.data() + o.in;
-      const int n = pins[static_cast<size_t>(o.kind)].inputs;
+      const int n = single_bit_pins(o.kind).inputs;
       for (int j = 0; j < n; ++j) {
         const uint32_t s = in[j] & ~kLate;
         bool repeated = false;
@@ -491,7 +490,7 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
       if (const uint32_t p = first_output_[i]; p != kNone) {
         ++first_marks;
         mark(p);
-        if (single_bit_pins()[static_cast<size_t>(cells[i].kind)].outputs == 2) mark(p + 1);
+        if (single_bit_pins(cells[i].kind).outputs == 2) mark(p + 1);
         return;
       }
       at = i;

@@ -110,7 +110,9 @@ TEST(CellRegistryTest, KindListTypesAreRegistered) {
   size_t word_kinds = 0;
   for (size_t k = 0; k < kCellKindCount; ++k) {
     if (kCellFamily[k] != CellFamily::Word) {
-      if (kCellFamily[k] == CellFamily::Std) EXPECT_TRUE(cell_types(static_cast<CellKind>(k)).empty());
+      if (kCellFamily[k] == CellFamily::Std) {
+        EXPECT_TRUE(cell_types(static_cast<CellKind>(k)).empty());
+      }
       continue;
     }
     ++word_kinds;

@@ -141,6 +141,7 @@ inline constexpr NetForm kCellNetForm[kCellKindCount] = {
 constexpr bool is_flip_flop_form(NetForm form) {
   return form == NetForm::ClockedPins || form == NetForm::Dff || form == NetForm::Aldff || form == NetForm::Adffe;
 }
+constexpr bool is_flip_flop(CellKind kind) { return is_flip_flop_form(kCellNetForm[static_cast<size_t>(kind)]); }
 
 // The Yosys cell types of each Gate and Word kind, as arrays named after the kind.
 namespace cell_type_lists {

@@ -202,7 +202,7 @@ std::optional<uint16_t> word_truth_table(const SimCell& cell, const CellPool& po
 }  // namespace
 
 EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
-                                                       const std::vector<uint8_t>& pins) {
+                                                       const std::vector<uint8_t>& pins) const {
   ClockedFlop f;
   f.cell = index;
   if (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word) {
@@ -220,7 +220,7 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
       // names each net once.
       const NetSpan d = c.span(word::kSlotD), q = c.span(word::kSlotQ);
       bool alone = true;
-      for (NetId n : pool.view(q)) alone = alone && pins[n] == 1;
+      for (NetId n : pool.view(q)) alone = alone && pins[index_of_[n]] == 1;
       f.form = alone ? FlopForm::DffFiltered : FlopForm::Edge;
       f.a = d.offset;
       f.b = std::min(d.size, q.size);
@@ -240,7 +240,7 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
                                                : logic::GateSdffPp0<Bit>(a, b);
     f.next |= static_cast<uint8_t>(v << index_ab);
   }
-  f.form = pins[f.q] == 1 ? FlopForm::Filtered : FlopForm::Edge;
+  f.form = pins[index_of_[f.q]] == 1 ? FlopForm::Filtered : FlopForm::Edge;
   return f;
 }
 
@@ -257,10 +257,30 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   s.dirty_.assign(s.words_ + 1, 0);
   const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
 
+  // The nets that cells name get numbers of their own, 1 up; every per-net table is of
+  // those, so that a netlist naming a huge net number costs no more than one naming few.
+  {
+    auto index = ZeroedArray<uint32_t>::allocate(num_nets);
+    if (!index) throw std::bad_alloc();
+    s.index_of_ = std::move(*index);
+  }
+  uint32_t num_ids = 1;
+  auto assign = [&](NetId n) {
+    if (n < num_nets && s.index_of_[n] == 0) s.index_of_[n] = num_ids++;
+  };
+  assign(kConst0Net);
+  assign(kConst1Net);
+  for (const SimCell& c : cells) {
+    for_each_read_net(c, pool, assign);
+    for_each_sampled_net(c, pool, assign);
+    for_each_driven_net(c, pool, assign);
+  }
+  auto id = [&](NetId n) { return s.index_of_[n]; };
+
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
-  std::vector<uint32_t> readers(num_nets, 0), drivers(num_nets, 0);
-  std::vector<uint8_t> pins(num_nets, 0);
-  std::vector<uint32_t> driver_of(num_nets, 0);  // the cell of a net's only driver pin
+  std::vector<uint32_t> readers(num_ids, 0), drivers(num_ids, 0);
+  std::vector<uint8_t> pins(num_ids, 0);
+  std::vector<uint32_t> driver_of(num_ids, 0);  // the cell of a net's only driver pin
   std::vector<NetId> reads, writes;
   size_t most_writes = 0;
   auto collect = [&](const SimCell& c) {
@@ -281,28 +301,28 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (c.checked) s.checked_cells_.push_back(i);
     collect(c);
     for (NetId n : writes) {
-      pins[n] = static_cast<uint8_t>(std::min(2, pins[n] + 1));
-      driver_of[n] = i;
+      pins[id(n)] = static_cast<uint8_t>(std::min(2, pins[id(n)] + 1));
+      driver_of[id(n)] = i;
     }
     sort_unique(reads);
     sort_unique(writes);
-    for (NetId n : reads) ++readers[n];
+    for (NetId n : reads) ++readers[id(n)];
     if (!is_flip_flop(c.kind))
-      for (NetId n : writes) ++drivers[n];
+      for (NetId n : writes) ++drivers[id(n)];
   }
   // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives leave the
   // reader lists of those nets.
   auto rule5_nets = [&](const SimCell& c) -> std::optional<std::pair<NetId, NetId>> {
     if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
     if (eval::is_single_bit_flip_flop(c.kind)) {
-      if (pins[c.f[0]] != 0) return std::nullopt;
+      if (pins[id(c.f[0])] != 0) return std::nullopt;
       return std::pair{c.f[0], kNoNet};
     }
     const NetId clk = c.f[word::kSlotClk];
-    if (pins[clk] != 0) return std::nullopt;
+    if (pins[id(clk)] != 0) return std::nullopt;
     if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
     const NetId async = c.f[word::kSlotAsync];
-    if (pins[async] != 0) return std::nullopt;
+    if (pins[id(async)] != 0) return std::nullopt;
     return std::pair{clk, async};
   };
   std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
@@ -312,8 +332,8 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   for (uint32_t i = 0; i < cells.size(); ++i) {
     if (is_flip_flop(cells[i].kind) && !rule5_nets(cells[i])) s.flops_clocked_from_outside_ = false;
     if (auto nets = rule5_nets(cells[i])) {
-      --readers[nets->first];
-      if (nets->second != kNoNet && nets->second != nets->first) --readers[nets->second];
+      --readers[id(nets->first)];
+      if (nets->second != kNoNet && nets->second != nets->first) --readers[id(nets->second)];
       by_nets[*nets].push_back(i);
     }
   }
@@ -328,7 +348,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     // The filtered ones first (rule 6 decides them), each part in cell order.
     std::vector<ClockedFlop> flops;
     for (uint32_t i : members) {
-      flops.push_back(clocked_flop(cells[i], i, pool, pins));
+      flops.push_back(s.clocked_flop(cells[i], i, pool, pins));
       flops.back().group = index;
       g.any_active[flops.back().active] = true;
     }
@@ -343,23 +363,23 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
                      }));
     g.end = static_cast<uint32_t>(s.clocked_.size());
     s.groups_.push_back(g);
-    net_group_pairs.emplace_back(g.clock, index);
-    if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(g.async, index);
+    net_group_pairs.emplace_back(id(g.clock), index);
+    if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(id(g.async), index);
   }
   // Per net its groups in group order.
   std::stable_sort(net_group_pairs.begin(), net_group_pairs.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  s.net_groups_begin_.assign(num_nets + 1, 0);
+  s.net_groups_begin_.assign(num_ids + 1, 0);
   for (const auto& [net, group] : net_group_pairs) {
     ++s.net_groups_begin_[net + 1];
     s.net_groups_.push_back(group);
   }
-  for (size_t n = 0; n < num_nets; ++n) s.net_groups_begin_[n + 1] += s.net_groups_begin_[n];
+  for (size_t n = 0; n < num_ids; ++n) s.net_groups_begin_[n + 1] += s.net_groups_begin_[n];
   s.taken_.reserve(s.groups_.size());
 
   // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
   // edge (the inputs it samples and its Q), each flip-flop once per net.
-  std::vector<uint32_t> samplers(num_nets, 0);
+  std::vector<uint32_t> samplers(num_ids, 0);
   std::vector<std::vector<NetId>> sampled(s.clocked_.size());
   for (size_t p = 0; p < s.clocked_.size(); ++p) {
     const ClockedFlop& f = s.clocked_[p];
@@ -372,28 +392,28 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       for (NetId n : pool.view(q)) nets.push_back(n);
     }
     sort_unique(nets);
-    for (NetId n : nets) ++samplers[n];
+    for (NetId n : nets) ++samplers[id(n)];
   }
 
-  s.fanout_.resize(num_nets + 1);
+  s.fanout_.resize(num_ids + 1);
   // Per net, the cells to mark after a write from outside: readers, the flip-flops of
   // rule 6 (flagged), then drivers. Those that a write within the pass marks are the first
   // of them: readers and flip-flops, and the drivers too where the net has several driver
   // pins.
   uint64_t total = 0;
-  for (size_t n = 0; n < num_nets; ++n) {
+  for (size_t n = 0; n < num_ids; ++n) {
     s.fanout_[n].begin = static_cast<uint32_t>(total);
     s.fanout_[n].in_pass_end =
         static_cast<uint32_t>(total + readers[n] + samplers[n] + (pins[n] >= 2 ? drivers[n] : 0));
     total += readers[n] + samplers[n] + drivers[n];
     if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   }
-  s.fanout_[num_nets] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
+  s.fanout_[num_ids] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
   s.fanout_cells_.resize(total);
 
   // Each list in cell order. `readers`, `samplers` and `drivers` become the next free
   // places.
-  for (size_t n = 0; n < num_nets; ++n) {
+  for (size_t n = 0; n < num_ids; ++n) {
     drivers[n] = s.fanout_[n].begin + readers[n] + samplers[n];
     samplers[n] = s.fanout_[n].begin + readers[n];
     readers[n] = s.fanout_[n].begin;
@@ -405,12 +425,12 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     sort_unique(writes);
     // A flip-flop of rule 5 reads nothing but those nets.
     if (!rule5_nets(c))
-      for (NetId n : reads) s.fanout_cells_[readers[n]++] = i;
+      for (NetId n : reads) s.fanout_cells_[readers[id(n)]++] = i;
     if (!is_flip_flop(c.kind))
-      for (NetId n : writes) s.fanout_cells_[drivers[n]++] = i;
+      for (NetId n : writes) s.fanout_cells_[drivers[id(n)]++] = i;
   }
   for (size_t p = 0; p < s.clocked_.size(); ++p)
-    for (NetId n : sampled[p]) s.fanout_cells_[samplers[n]++] = s.clocked_[p].cell | kSamplerFlag;
+    for (NetId n : sampled[p]) s.fanout_cells_[samplers[id(n)]++] = s.clocked_[p].cell | kSamplerFlag;
   // Let go before the arrays below are made: a million-cell design's peak is here.
   std::vector<std::vector<NetId>>().swap(sampled);
   std::vector<uint32_t>().swap(readers);
@@ -423,8 +443,8 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   // driver pin is written within the pass by that cell alone, so whether a reader stands
   // after the writer is known now; only the nets with several driver pins leave it to the
   // pass (kCompare).
-  s.in_pass_.resize(num_nets);
-  for (size_t n = 0; n < num_nets; ++n) {
+  s.in_pass_.resize(num_ids);
+  for (size_t n = 0; n < num_ids; ++n) {
     const uint32_t* list = s.fanout_cells_.data() + s.fanout_[n].begin;
     const uint32_t count = s.fanout_[n].in_pass_end - s.fanout_[n].begin;
     const bool dynamic = pins[n] >= 2;
@@ -458,6 +478,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     if (form.mode == eval::FastMode::Narrow) {
       for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
       r.out = c.f[form.out_slot];
+      r.out_id = id(r.out);
       r.truth = form.truth;
       r.narrow = 1;
     } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
@@ -471,6 +492,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       if (auto truth = word_truth_table(c, pool, *scratch, reads, writes[0])) {
         for (int k = 0; k < 4; ++k) r.in[k] = k < static_cast<int>(reads.size()) ? reads[k] : reads.empty() ? kConst0Net : reads[0];
         r.out = writes[0];
+        r.out_id = id(r.out);
         r.truth = *truth;
         r.narrow = 1;
       }
@@ -526,8 +548,8 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   } else {
     uint64_t* now = now_.data();
     for (NetId net : store.change_log()) {
-      const NetFanout& f = fanout_[net];
-      const NetFanout& after = fanout_[net + 1];
+      const NetFanout& f = fanout_[index_of_[net]];
+      const NetFanout& after = fanout_[index_of_[net] + 1];
       for (uint32_t p = f.begin; p < after.begin; ++p) {
         const uint32_t e = fanout_cells_[p];
         set_mark(e & kSamplerFlag ? dirty_.data() : now, e & ~kSamplerFlag);
@@ -536,7 +558,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     // After every mark of rule 6, whatever the order of the log.
     bool filtered_edges = false;
     for (NetId net : store.change_log())
-      for (uint32_t k = net_groups_begin_[net]; k < net_groups_begin_[net + 1]; ++k)
+      for (uint32_t k = net_groups_begin_[index_of_[net]]; k < net_groups_begin_[index_of_[net] + 1]; ++k)
         filtered_edges |= take_clock_change(cells, store, net_groups_[k]);
     if (filtered_edges) take_filtered_edges(cells, pool, store);
   }
@@ -663,9 +685,9 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
   commit_all_ = false;
 }
 
-// Rule 3 for a write of `cell` that changed `net`.
-TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, NetId net) {
-  const InPassFanout& f = in_pass_[net];
+// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_).
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id) {
+  const InPassFanout& f = in_pass_[id];
   // Indexed by the entry's target, so that the choice takes no branch.
   uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), nullptr};
   auto mark = [&](uint32_t e) {
@@ -698,7 +720,7 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
   if (store.change_log_overflowed()) [[unlikely]] {
     mark_from(cells, cell);
   } else {
-    for (NetId net : store.change_log()) take_net_change(cell, net);
+    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net]);
   }
   store.clear_change_log();
 }
@@ -724,7 +746,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       if (r.narrow) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
         if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
-          take_net_change(i, r.out);
+          take_net_change(i, r.out_id);
           s.clear_change_log();
         }
       } else {

@@ -12,6 +12,7 @@
 #include "core/cell/eval_context.h"
 #include "core/cell/sim_cell.h"
 #include "core/internal_failure.h"
+#include "core/zeroed_array.h"
 #include "core/net_store.h"
 #include "core/result.h"
 #include "core/sim_error.h"
@@ -84,14 +85,14 @@ class EventSchedule {
   }
   // Whether rule 6 has flip-flops that sample the net (or have it as Q).
   bool has_samplers(NetId net) const {
-    const NetFanout& f = fanout_[net];
+    const NetFanout& f = fanout_[index_of_[net]];
     for (uint32_t p = f.begin; p < f.in_pass_end; ++p)
       if (fanout_cells_[p] & kSamplerFlag) return true;
     return false;
   }
   // Rule 6 for a net that a cell of the settle changed.
   void mark_samplers(NetId net) {
-    const NetFanout& f = fanout_[net];
+    const NetFanout& f = fanout_[index_of_[net]];
     for (uint32_t p = f.begin; p < f.in_pass_end; ++p) {
       const uint32_t e = fanout_cells_[p];
       if (e & kSamplerFlag) dirty_[(e & ~kSamplerFlag) >> 6] |= uint64_t{1} << (e & 63);
@@ -171,11 +172,12 @@ class EventSchedule {
   struct alignas(32) VisitRecord {
     NetId in[4] = {};
     NetId out = 0;
+    uint32_t out_id = 0;  // out's number in the per-net tables
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
     uint8_t narrow = 0;
   };
-  static ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
-                                  const std::vector<uint8_t>& pins);
+  ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
+                           const std::vector<uint8_t>& pins) const;
   void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
   bool take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index);
   void take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store);
@@ -184,11 +186,13 @@ class EventSchedule {
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
   template <bool kTrack>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
-  void take_net_change(uint32_t cell, NetId net);
+  void take_net_change(uint32_t cell, uint32_t id);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
 
-  std::vector<NetFanout> fanout_;  // one per net, and one past the last
+  // Per net of the store its number in the tables below (0: no cell names it).
+  ZeroedArray<uint32_t> index_of_;
+  std::vector<NetFanout> fanout_;  // one per net number, and one past the last
   std::vector<uint32_t> fanout_cells_;
   std::vector<VisitRecord> visit_;
   std::vector<InPassFanout> in_pass_;

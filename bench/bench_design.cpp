@@ -3,13 +3,18 @@
 // does, so the peak is construction's own), evaluation time per cell and clock cycle,
 // and the cell graph and netlist text that export builds on.
 //
-//   bench_design NETLIST.json TORDER.txt [CLOCK_PORT]
+//   bench_design NETLIST.json TORDER.txt [CLOCK_PORT [RESET_PORT:LEVEL] [PORT=HEX ...]]
+//
+// With a reset port, the design is reset for two cycles first (eval_reset_clocked(2)),
+// then the ports given are set and held (picorv32 in its NOP loop: resetn:0 mem_ready=1
+// mem_rdata=13).
 // Make netlists of any size with bench/replicate_netlist.py.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/cell_graph.h"
 #include "core/netlist_reader.h"
@@ -32,8 +37,20 @@ static double peak_rss() {
 }
 
 int main(int argc, char** argv) {
+  // --schedule=waveform (the default), marked, dense (waveforms always), event or full.
+  std::string schedule = "waveform";
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--schedule=", 0) == 0)
+      schedule = argv[i] + 11;
+    else
+      args.push_back(argv[i]);
+  }
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   if (argc < 3) {
-    std::printf("usage: %s NETLIST.json TORDER.txt [CLOCK_PORT]\n", argv[0]);
+    std::printf("usage: %s [--schedule=S] NETLIST.json TORDER.txt [CLOCK_PORT [RESET_PORT:LEVEL] [PORT=HEX ...]]\n",
+                argv[0]);
     return 0;
   }
   const std::string netlist_path = argv[1], torder_path = argv[2];
@@ -90,11 +107,40 @@ int main(int argc, char** argv) {
   std::printf("cell graph: %.3f s (%zu edges, %.0f ns per cell); netlist text: %.3f s (%.1f MB)\n", graph_s, edges,
               graph_s / cells * 1e9, text_s, static_cast<double>(text_size) / 1e6);
 
+  design.set_schedule(schedule == "event" ? Schedule::EventDriven
+                      : schedule == "full"  ? Schedule::FullPass
+                                            : Schedule::Waveform);
+  design.set_waveform_policy(schedule == "marked"  ? WaveformPolicy::Marked
+                             : schedule == "dense" ? WaveformPolicy::Dense
+                                                   : WaveformPolicy::Adaptive);
   if (argc > 3) {
     auto config = apply_port_config(design, argv[3], PortConfigValues{{1, 1}, true, false, 1});
     if (!config.ok()) {
       std::printf("no clock port %s\n", argv[3]);
       return 1;
+    }
+    int arg = 4;
+    if (argc > arg && std::string(argv[arg]).find(':') != std::string::npos) {
+      const std::string spec = argv[arg++];
+      const std::string port = spec.substr(0, spec.find(':'));
+      const Bit level = spec.substr(spec.find(':') + 1) == "1";
+      if (!apply_port_config(design, port, PortConfigValues{{1, 1}, false, true, level}).ok()) {
+        std::printf("no reset port %s\n", port.c_str());
+        return 1;
+      }
+      if (auto reset = run_reset_cycles(design, 2, {}); !reset.ok())
+        std::printf("reset failed: %s\n", sim_error_message(reset.error()).c_str());
+    }
+    for (; arg < argc; ++arg) {
+      const std::string spec = argv[arg];
+      const std::string port = spec.substr(0, spec.find('='));
+      const uint64_t value = std::stoull(spec.substr(spec.find('=') + 1), nullptr, 16);
+      auto nets = design.port_nets(port);
+      if (!nets) {
+        std::printf("no port %s\n", port.c_str());
+        return 1;
+      }
+      for (size_t i = 0; i < nets->size(); ++i) design.set_net((*nets)[i], i < 64 ? (value >> i) & 1 : 0);
     }
     // The first cycles after construction visit every cell; they are not what a long run
     // costs per cycle, so they go untimed.
@@ -102,12 +148,14 @@ int main(int argc, char** argv) {
       std::printf("cycles failed: %s\n", sim_error_message(warm.error()).c_str());
     // About a second of cycles at any size, and enough of them to average over.
     uint64_t cycles = std::max<uint64_t>(200, static_cast<uint64_t>(2e7 / cells));
+    const uint64_t evaluations = design.cell_evaluations();
     auto t3 = Clock::now();
     auto r = run_clock_cycles(design, cycles, {});
     double s = seconds_since(t3);
     if (!r.ok()) std::printf("cycles failed: %s\n", sim_error_message(r.error()).c_str());
-    std::printf("evaluation: %.2f ns per cell and cycle (%llu cycles)\n", s / static_cast<double>(cycles) / cells * 1e9,
-                static_cast<unsigned long long>(cycles));
+    std::printf("evaluation: %.2f ns per cell and cycle (%llu cycles, %.0f cell evaluations per cycle)\n",
+                s / static_cast<double>(cycles) / cells * 1e9, static_cast<unsigned long long>(cycles),
+                static_cast<double>(design.cell_evaluations() - evaluations) / static_cast<double>(cycles));
   }
   return 0;
 }

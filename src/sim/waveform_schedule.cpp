@@ -358,6 +358,16 @@ TESVORI_ALWAYS_INLINE void compute_run(const WaveformOutput* o, const WaveformOu
 
 // The marked outputs, in order; once they are many (1 / kDenseFrom of all), the rest of the
 // outputs in order (compute_all), which then costs less than following the marks.
+// The first marked output (all outputs when none is marked).
+uint32_t WaveformSchedule::first_mark() const {
+  for (size_t sw = 0; sw < summary_.size(); ++sw)
+    if (summary_[sw] != 0) {
+      const size_t w = sw * 64 + static_cast<unsigned>(std::countr_zero(summary_[sw]));
+      return static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(marks_[w])));
+    }
+  return static_cast<uint32_t>(outputs_.size());
+}
+
 [[gnu::target_clones("popcnt", "default")]] uint64_t WaveformSchedule::compute_marked() {
   const uint64_t enough = policy_ == WaveformPolicy::Marked ? ~uint64_t{0} : outputs_.size() / kDenseFrom;
   uint32_t from = kNone;
@@ -412,6 +422,7 @@ TESVORI_ALWAYS_INLINE void compute_run(const WaveformOutput* o, const WaveformOu
     }
   }
 rest:
+  went_dense_ = from != kNone;
   num_changed_ = num_changed;
   changes_ = changes;
   visits_ += activity.visits;
@@ -520,8 +531,13 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
   uint64_t until_poll = interval;
   visits_ = first_marks;
   active_ = 0;
+  // A settle that starts like the last one that moved much of the design (many first
+  // marks after one that went over to every output) goes over at once, from its first mark.
+  const bool dense = policy_ == WaveformPolicy::Dense ||
+                     (policy_ == WaveformPolicy::Adaptive && went_dense_ && first_marks * 64 >= outputs_.size());
+  went_dense_ = false;
   for (uint64_t before = 0;; before += 63) {
-    evaluations += policy_ == WaveformPolicy::Dense ? compute_all(0) : compute_marked();
+    evaluations += dense ? compute_all(before == 0 ? first_mark() : 0) : compute_marked();
     // The chunk's first pass without a change ends the settle (64: none in this chunk).
     const uint64_t quiet = ~changes_ & ~uint64_t{1};
     const uint32_t end = quiet != 0 ? static_cast<uint32_t>(std::countr_zero(quiet)) : 64;

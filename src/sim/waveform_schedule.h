@@ -80,6 +80,7 @@ class WaveformSchedule {
   }
   uint64_t compute_marked();
   uint64_t compute_all(uint32_t from);
+  uint32_t first_mark() const;
   bool commit(uint32_t last, bool more, EventSchedule& events, NetStore& store);
 
   bool applies_ = false;
@@ -124,6 +125,7 @@ class WaveformSchedule {
   bool use_events_ = false;
   uint32_t event_settles_ = 0;
   bool stale_ = false;
+  bool went_dense_ = false;  // the last settle computed as waveforms went over to compute_all
   uint64_t visits_ = 0, active_ = 0;
   uint64_t recent_visits_ = 0, recent_active_ = 0;
 };

@@ -6,6 +6,8 @@
 // The number of cases comes from TESVORI_SCHEDULE_DIFF_CASES (default 150), the first
 // seed from TESVORI_SCHEDULE_DIFF_SEED (default 1); bench/schedule_diff.sh runs many more.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include <cstdio>
@@ -583,6 +585,118 @@ TEST(ScheduleDiff, FailureInTheFirstPassAfterAnEdge) {
   EXPECT_EQ(memory[1], (std::vector<uint8_t>{1, 0, 0, 1, 0, 0, 1, 0, 0}));
 }
 
+// Chains of inverters and xors, long enough for settles of more than one and two machine
+// words of passes when every driver stands after its reader (the order file lists drivers
+// first), and of one pass the other way round; a flip-flop at the end feeds a second
+// chain. Every schedule and every way of the waveform schedule against the full pass, after
+// every operation: settles, clock cycles, sticks inside a chain, and settles stopped at a
+// poll in their first, second and third word of passes.
+TEST(ScheduleDiff, LongSettlesAndInterruptions) {
+  for (const uint32_t length : {70u, 130u, 200u}) {
+    for (const bool drivers_first : {true, false}) {
+      // Nets: clk 2, a 3, b 4, chain 10.., flip-flop output 9, second chain after.
+      std::ostringstream cells, order;
+      NetId last = 3, next = 10;
+      std::vector<std::string> names;
+      auto gate = [&](const std::string& type, const std::string& conns) {
+        const std::string name = "g" + std::to_string(names.size());
+        cells << (names.empty() ? "" : ",") << '"' << name << R"(":{"type":")" << type << R"(","connections":{)"
+              << conns << "}}";
+        names.push_back(name);
+      };
+      for (uint32_t i = 0; i < length; ++i, ++next) {
+        if (i % 3 == 2)
+          gate("$_XOR_", R"("A":[)" + std::to_string(last) + R"(],"B":[4],"Y":[)" + std::to_string(next) + "]");
+        else
+          gate("$_NOT_", R"("A":[)" + std::to_string(last) + R"(],"Y":[)" + std::to_string(next) + "]");
+        last = next;
+      }
+      gate("$_DFF_P_", R"("C":[2],"D":[)" + std::to_string(last) + R"(],"Q":[9])");
+      NetId tail = 9;
+      for (uint32_t i = 0; i < 40; ++i, ++next) {
+        gate("INVx1_ASAP7_75t_R", R"("A":[)" + std::to_string(tail) + R"(],"Y":[)" + std::to_string(next) + "]");
+        tail = next;
+      }
+      std::string json = R"({"modules":{"top":{"attributes":{"top":1},"ports":{)"
+                         R"("clk":{"direction":"input","bits":[2]},"a":{"direction":"input","bits":[3]},)"
+                         R"("b":{"direction":"input","bits":[4]},"y":{"direction":"output","bits":[)" +
+                         std::to_string(tail) + R"(]}},"cells":{)" + cells.str() + R"(},"netnames":{)";
+      for (NetId n = 2; n < next; ++n) {
+        const std::string name = n == 2 ? "clk" : n == 3 ? "a" : n == 4 ? "b" : n == tail ? "y" : "n" + std::to_string(n);
+        json += (n > 2 ? ",\"" : "\"") + name + R"(":{"bits":[)" + std::to_string(n) + "]}";
+      }
+      json += "}}}}";
+      std::string torder = "module top\n";
+      for (size_t i = 0; i < names.size(); ++i)
+        torder += "cell " + names[drivers_first ? i : names.size() - 1 - i] + "\n";
+      testing::TempDir dir;
+      const std::string n = dir.write("n.json", json), t = dir.write("t.txt", torder);
+      auto build = [&](Schedule schedule, WaveformPolicy policy) {
+        HardwareDesign d = build_hardware_design(n, t, std::nullopt, std::nullopt, nullptr).value();
+        d.set_schedule(schedule);
+        d.set_waveform_policy(policy);
+        EXPECT_TRUE(apply_port_config(d, "clk", {{1, 1}, true, false, 1}).ok());
+        return d;
+      };
+      HardwareDesign full = build(Schedule::FullPass, WaveformPolicy::Adaptive);
+      std::vector<std::pair<const char*, HardwareDesign>> others;
+      others.emplace_back("event", build(Schedule::EventDriven, WaveformPolicy::Adaptive));
+      others.emplace_back("waveform", build(Schedule::Waveform, WaveformPolicy::Adaptive));
+      others.emplace_back("waveform from marks", build(Schedule::Waveform, WaveformPolicy::Marked));
+      others.emplace_back("waveform in order", build(Schedule::Waveform, WaveformPolicy::Dense));
+      ASSERT_TRUE(others[1].second.waveform_applies());
+
+      const NetId middle = 10 + length / 2;
+      using Op = std::function<std::string(HardwareDesign&, const SettleHooks&)>;
+      auto settle = [](HardwareDesign& d, const SettleHooks& h) { return text_of(eval(d, h)); };
+      auto set = [](NetId net, Bit v) {
+        return [=](HardwareDesign& d, const SettleHooks&) {
+          d.set_net(net, v);
+          return std::string("ok");
+        };
+      };
+      const std::vector<std::pair<Op, uint64_t>> ops = {
+          {settle, 0},
+          {set(3, 1), 0}, {settle, 0},
+          {set(4, 1), 0}, {settle, 0},
+          {[](HardwareDesign& d, const SettleHooks& h) { return text_of(run_clock_cycles(d, 3, h)); }, 0},
+          {[=](HardwareDesign& d, const SettleHooks&) { return text_of(stick_signal(d, middle, 1)); }, 0},
+          {set(3, 0), 0}, {settle, 0},
+          {[=](HardwareDesign& d, const SettleHooks&) { return text_of(unstick_signal(d, middle)); }, 0},
+          {settle, 0},
+          {set(3, 1), 0}, {settle, 40},
+          {settle, 0},
+          {set(3, 0), 0}, {settle, 100},
+          {settle, 0},
+          {set(4, 0), 0}, {settle, 150},
+          {settle, 0},
+          {[](HardwareDesign& d, const SettleHooks& h) { return text_of(run_clock_cycles(d, 2, h)); }, 0},
+          {[](HardwareDesign& d, const SettleHooks&) {
+             reset_state(d);
+             return std::string("ok");
+           }, 0},
+          {set(3, 1), 0}, {settle, 0},
+      };
+      uint64_t longest = 0;
+      for (size_t k = 0; k < ops.size(); ++k) {
+        const auto& [op, stop_at] = ops[k];
+        const Outcome of = run([&](const SettleHooks& h) { return op(full, h); }, stop_at);
+        longest = std::max(longest, of.polls + 1);
+        for (auto& [name, d] : others) {
+          const Outcome o = run([&](const SettleHooks& h) { return op(d, h); }, stop_at);
+          ASSERT_EQ(o.text, of.text) << name << ", length " << length << ", operation " << k;
+          ASSERT_EQ(o.polls, of.polls) << name << ", length " << length << ", operation " << k;
+          const std::string diff = state_difference(d, full, true);
+          ASSERT_TRUE(diff.empty()) << name << ", length " << length << ", operation " << k << ": " << diff;
+        }
+      }
+      // The settles are as long as the chain when every driver follows its reader.
+      if (drivers_first) EXPECT_GE(longest, length) << "length " << length;
+      else EXPECT_LE(longest, 8u) << "length " << length;
+    }
+  }
+}
+
 TEST(ScheduleDiff, RandomNetlistsAndOperations) {
   const uint64_t cases = env_number("TESVORI_SCHEDULE_DIFF_CASES", 150);
   const uint64_t first = env_number("TESVORI_SCHEDULE_DIFF_SEED", 1);
@@ -597,9 +711,6 @@ TEST(ScheduleDiff, RandomNetlistsAndOperations) {
   EXPECT_GT(counts.failures, 0u);
   EXPECT_GT(counts.not_settled, 0u);
   EXPECT_GT(counts.checked_designs, 0u);
-  EXPECT_GT(counts.interrupted, 0u);
-  EXPECT_GT(counts.waveform_designs, cases / 4);
-  EXPECT_GT(counts.longest_waveform_settle, 128u);
   std::printf("%llu cases, %llu operations, %llu InternalFailures, %llu unsettled, %llu interrupted, %llu designs "
               "with checked cells, %llu under the waveform schedule (longest settle %llu passes)\n",
               static_cast<unsigned long long>(cases), static_cast<unsigned long long>(counts.ops),

@@ -375,7 +375,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     s.net_groups_.push_back(group);
   }
   for (size_t n = 0; n < num_ids; ++n) s.net_groups_begin_[n + 1] += s.net_groups_begin_[n];
-  s.taken_.reserve(s.groups_.size());
+  s.groups_taken_.reserve(s.groups_.size());
 
   // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
   // edge (the inputs it samples and its Q), each flip-flop once per net.
@@ -480,7 +480,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       r.out = c.f[form.out_slot];
       r.out_id = id(r.out);
       r.truth = form.truth;
-      r.narrow = 1;
+      r.is_table = 1;
     } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
       collect(c);
       sort_unique(reads);
@@ -494,7 +494,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
         r.out = writes[0];
         r.out_id = id(r.out);
         r.truth = *truth;
-        r.narrow = 1;
+        r.is_table = 1;
       }
     }
   }
@@ -544,7 +544,7 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     for (const ClockedFlop& f : clocked_)
       if (filtered(f.form)) set_mark(dirty_.data(), f.cell);
     all_marked_ = false;
-    commit_all_ = true;
+    first_pass_visits_all_ = true;
   } else {
     uint64_t* now = now_.data();
     for (NetId net : store.change_log()) {
@@ -576,7 +576,7 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
   g.was_lazy = g.lazy;
   g.old_level = g.level;
   g.old_async_level = g.async_level;
-  taken_.push_back(index);
+  groups_taken_.push_back(index);
   const bool has_async = g.async != kNoNet;
   const Bit level = store.value(g.clock);
   const Bit async = has_async ? store.value(g.async) : 0;
@@ -649,14 +649,14 @@ void EventSchedule::end_first_pass(const NetStore& store) {
     g.level = store.value(g.clock);
     g.async_level = g.async != kNoNet ? store.value(g.async) : 0;
   };
-  for (uint32_t index : taken_) {
+  for (uint32_t index : groups_taken_) {
     commit(groups_[index]);
     groups_[index].taken = false;
   }
-  taken_.clear();
-  if (commit_all_) {
+  groups_taken_.clear();
+  if (first_pass_visits_all_) {
     for (ClockGroup& g : groups_) commit(g);
-    commit_all_ = false;
+    first_pass_visits_all_ = false;
   }
 }
 
@@ -664,7 +664,7 @@ void EventSchedule::end_first_pass(const NetStore& store) {
 // before it, so the flip-flops before it have the new levels and those after it their old
 // memory. The cells say so from here on.
 void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at) {
-  for (uint32_t index : taken_) {
+  for (uint32_t index : groups_taken_) {
     ClockGroup& g = groups_[index];
     const bool has_async = g.async != kNoNet;
     const Bit level = store.value(g.clock);
@@ -680,9 +680,9 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
     g.lazy = false;
     g.taken = false;
   }
-  taken_.clear();
+  groups_taken_.clear();
   // A pass over every cell left every cell holding its own memory.
-  commit_all_ = false;
+  first_pass_visits_all_ = false;
 }
 
 // Rule 3 for a write of `cell` that changed the net of number `id` (index_of_).
@@ -743,7 +743,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       // The commonest cell, a narrow single-bit one, inline: its one write is the only
       // entry the log can get.
       const VisitRecord& r = visit_[i];
-      if (r.narrow) [[likely]] {
+      if (r.is_table) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
         if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
           take_net_change(i, r.out_id);
@@ -763,7 +763,7 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
   uint64_t* now = now_.data();
   for (uint32_t c : checked_cells_) set_mark(now, c);
   uint32_t at = 0;
-  if (taken_.empty() && !commit_all_) {
+  if (groups_taken_.empty() && !first_pass_visits_all_) {
     evaluations += visit_marked<false>(cells, ctx, at);
   } else {
     try {

@@ -78,7 +78,7 @@ class EventSchedule {
   }
   // After the first pass's flip-flops: as a completed pass, or one that failed at `at`.
   void first_pass_done(const NetStore& store) {
-    if (!taken_.empty() || commit_all_) end_first_pass(store);
+    if (!groups_taken_.empty() || first_pass_visits_all_) end_first_pass(store);
   }
   void first_pass_failed_at(std::span<SimCell> cells, const NetStore& store, uint32_t at) {
     first_pass_failed(cells, store, at);
@@ -167,14 +167,14 @@ class EventSchedule {
   };
   // A cell that is one truth table over at most four nets (a narrow single-bit cell, or a
   // small word-level one; nets in the store) as the pass visits it: half a cache line, so
-  // that a visit touches one line and nothing of the SimCell. Other cells have `narrow` 0
+  // that a visit touches one line and nothing of the SimCell. Other cells have `is_table` 0
   // and are visited through their SimCell.
   struct alignas(32) VisitRecord {
     NetId in[4] = {};
     NetId out = 0;
     uint32_t out_id = 0;  // out's number in the per-net tables
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
-    uint8_t narrow = 0;
+    uint8_t is_table = 0;
   };
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
@@ -204,8 +204,8 @@ class EventSchedule {
   std::vector<ClockGroup> groups_;
   std::vector<uint32_t> net_groups_begin_;
   std::vector<uint32_t> net_groups_;
-  std::vector<uint32_t> taken_;  // the groups taken before the settle under way
-  bool commit_all_ = false;      // the settle under way visits every cell in its first pass
+  std::vector<uint32_t> groups_taken_;  // the groups taken before the settle under way
+  bool first_pass_visits_all_ = false;  // the settle under way visits every cell in its first pass
   std::vector<uint32_t> checked_cells_;
   // Bitsets over the cells, with one word more that no scan reads (padding marks go there):
   // the marks of the pass under way (and of the next settle's first pass), those of the

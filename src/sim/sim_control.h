@@ -13,7 +13,7 @@
 namespace tesvori {
 
 // Every settle goes through the hooks, so a long or non-settling run can be interrupted;
-// the cycle loops also poll them every few thousand cycles.
+// the cycle loops also poll them once every kCyclesPerPoll cycles (sim_control.cpp).
 Status<SimError> eval(HardwareDesign& design, const SettleHooks& hooks);
 
 // Per cycle: settle, clock to its active level, settle, clock back, settle. No count

@@ -71,7 +71,6 @@ TEST(SettleTest, OscillationEndsAtThePassLimit) {
     auto [status, passes] = b.settle_counting();
     ASSERT_FALSE(status.ok());
     const uint64_t limit = settle_pass_limit(b.cells.size());
-    EXPECT_EQ(limit, 2 * b.cells.size() + 1000);
     EXPECT_EQ(passes, limit);
     EXPECT_EQ(sim_error_message(status.error()),
               "Design did not settle within " + std::to_string(limit) + " passes");

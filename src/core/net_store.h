@@ -2,6 +2,7 @@
 // rise/fall counters, under the one write rule, and the log of the nets that changed.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,35 @@ class NetStore {
     changed_ = true;
     log_net(net);
     return true;
+  }
+  // The write rule for a run of consecutive nets, as write(first + i, bit i of v) for
+  // each bit i set in `candidates`, lowest first: the same counts, stamps, changed flag
+  // and log entries in the same order. A caller that compared the run's values with v
+  // names only the bits that differ (any other bit would be an unchanged write, which
+  // the rule ignores); stuck nets among them are skipped here. Bits up to 63.
+  void write_run(NetId first, uint64_t candidates, uint64_t v) {
+    if (candidates == 0) return;
+    uint64_t* const counters[2] = {falling_.get(), rising_.get()};
+    const uint32_t stamp = epoch_ << 1;
+    bool counted = false;
+    do {
+      const unsigned i = static_cast<unsigned>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
+      const NetId net = first + i;
+      const uint8_t b = static_cast<uint8_t>((v >> i) & 1);
+      const uint8_t s = state_[net];
+      if ((s ^ b) != 1) [[unlikely]]
+        continue;  // stuck, or not a change after all
+      // s is the old value here (the net is not stuck): the first_write_ stamp as
+      // note_first_write makes it, without its branch.
+      const uint32_t t = first_write_[net];
+      first_write_[net] = (t >> 1) == epoch_ ? t : (stamp | s);
+      counters[b][net] += 1;
+      state_[net] = b;
+      log_net(net);
+      counted = true;
+    } while (candidates != 0);
+    changed_ |= counted;
   }
 
   // The value the net had when the current evaluation pass began. Flip-flops sample

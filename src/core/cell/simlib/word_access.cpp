@@ -41,10 +41,9 @@ void read_bits(const EvalContext& ctx, const uint32_t* nets, uint32_t size, bool
     }
     return;
   }
-  const uint8_t* st = ctx.store.state_data();
   for (uint32_t k = 0; k < words; ++k) {
     uint32_t n = std::min<uint32_t>(64, take - 64 * k);
-    out[k] = gather64(st, nets + 64 * k, n, run);
+    out[k] = gather64(ctx.store, nets + 64 * k, n, run);
   }
 }
 

@@ -59,26 +59,38 @@ class NetStore {
   // the rule ignores); stuck nets among them are skipped here. Bits up to 63.
   void write_run(NetId first, uint64_t candidates, uint64_t v) {
     if (candidates == 0) return;
-    uint64_t* const counters[2] = {falling_.get(), rising_.get()};
-    const uint32_t stamp = epoch_ << 1;
-    bool counted = false;
+    // Everything in locals: a store through the byte array could alias any member, which
+    // would otherwise be reloaded after every write.
+    uint8_t* const state = state_.get() + first;
+    uint32_t* const stamps = first_write_.get() + first;
+    // Indexed by the new value, so that choosing the counter takes no branch.
+    uint64_t* const counters[2] = {falling_.get() + first, rising_.get() + first};
+    NetId* const log = log_.get();
+    const size_t capacity = log_capacity_;
+    const uint32_t epoch = epoch_;
+    size_t size = log_size_;
+    bool counted = false, overflow = false;
     do {
       const unsigned i = static_cast<unsigned>(std::countr_zero(candidates));
       candidates &= candidates - 1;
-      const NetId net = first + i;
       const uint8_t b = static_cast<uint8_t>((v >> i) & 1);
-      const uint8_t s = state_[net];
+      const uint8_t s = state[i];
       if ((s ^ b) != 1) [[unlikely]]
         continue;  // stuck, or not a change after all
-      // s is the old value here (the net is not stuck): the first_write_ stamp as
-      // note_first_write makes it, without its branch.
-      const uint32_t t = first_write_[net];
-      first_write_[net] = (t >> 1) == epoch_ ? t : (stamp | s);
-      counters[b][net] += 1;
-      state_[net] = b;
-      log_net(net);
+      // s is the old value here (the net is not stuck): the stamp that note_first_write
+      // makes, without its branch.
+      const uint32_t t = stamps[i];
+      stamps[i] = (t >> 1) == epoch ? t : ((epoch << 1) | s);
+      counters[b][i] += 1;
+      state[i] = b;
+      if (size < capacity) [[likely]]
+        log[size++] = first + i;
+      else
+        overflow = true;
       counted = true;
     } while (candidates != 0);
+    log_size_ = size;
+    log_overflow_ |= overflow;
     changed_ |= counted;
   }
 

@@ -168,8 +168,15 @@ struct Wiring {
 // Builds the cell on `w`, sets A, B, S and the old Y, sticks the listed Y positions,
 // evaluates, and checks every Y net against the reference: written where not stuck,
 // counted once per change, the old value where stuck.
+// The levels of the constant nets 0 and 1 for a test; `written` unsticks them and
+// writes those levels, as a caller may.
+struct Constants {
+  Bit net0 = 0, net1 = 1;
+  bool written = false;
+};
+
 void check_cell(const RunCell& k, const Wiring& w, const std::vector<size_t>& stuck, std::mt19937_64& rng,
-                bool checked) {
+                bool checked, Constants constants = {}) {
   CellPool pool;
   ConnectionMap conn{{"A", w.a}, {"Y", w.y}};
   if (k.has_b) conn["B"] = w.b;
@@ -188,6 +195,12 @@ void check_cell(const RunCell& k, const Wiring& w, const std::vector<size_t>& st
   if (k.type == "$shl" || k.type == "$shr")
     for (size_t i = 0; i < w.b.size(); ++i) store.set_net(w.b[i], i < 3 ? rng() & 1 : 0);
   for (size_t i : stuck) store.stick_net(w.y[i], rng() & 1);
+  if (constants.written) {
+    store.unstick_net(kConst0Net);
+    store.unstick_net(kConst1Net);
+    store.set_net(kConst0Net, constants.net0);
+    store.set_net(kConst1Net, constants.net1);
+  }
   auto read = [&](const std::vector<NetId>& nets) {
     Bits b;
     for (NetId n : nets) b.push_back(store.value(n));
@@ -196,6 +209,8 @@ void check_cell(const RunCell& k, const Wiring& w, const std::vector<size_t>& st
   std::vector<NetId> all(w.nets);
   for (NetId n = 0; n < w.nets; ++n) all[n] = n;
   const Bits a = read(w.a), b = read(w.b), s = read(w.s), y_before = read(w.y), every_before = read(all);
+  ASSERT_EQ(store.value(kConst0Net), constants.net0);
+  ASSERT_EQ(store.value(kConst1Net), constants.net1);
   std::vector<uint64_t> rising(w.nets), falling(w.nets);
   for (NetId n = 0; n < w.nets; ++n) rising[n] = store.rising_count(n), falling[n] = store.falling_count(n);
   Bits ref = reference(k.type, a, b, s, w.y.size(), false);
@@ -297,6 +312,61 @@ TEST(WordRun, OutputRunOverlapsOperandRun) {
       }
     }
   }
+}
+
+// Operands made of the constant nets only (as Yosys writes a constant operand), read from
+// the two nets as they stand: stuck at 0 and 1, or unstuck and written otherwise. Up to
+// 32 bits take the constant form, longer ones the list form.
+TEST(WordRun, ConstantOperandLists) {
+  std::mt19937_64 rng(17);
+  const RunCell kinds[] = {{"$add", true, false}, {"$sub", true, false}, {"$and", true, false},
+                           {"$xor", true, false}, {"$not", false, false}, {"$shl", true, false},
+                           {"$mux", true, true}};
+  const Constants levels[] = {{0, 1, false}, {1, 0, true}, {1, 1, true}, {0, 0, true}};
+  for (const RunCell& k : kinds) {
+    for (uint32_t n : {1u, 2u, 8u, 31u, 32u, 33u, 64u}) {
+      for (int which = 0; which < 3; ++which) {  // A constant, B constant, both
+        for (const Constants& level : levels) {
+          SCOPED_TRACE(std::to_string(n) + " bits, constant " + (which == 0 ? "A" : which == 1 ? "B" : "A and B") +
+                       ", nets 0 and 1 at " + std::to_string(level.net0) + std::to_string(level.net1));
+          auto constants = [&](size_t m) {
+            std::vector<NetId> r(m);
+            for (NetId& x : r) x = rng() & 1 ? kConst1Net : kConst0Net;
+            if (m >= 2) r[0] = kConst1Net, r[1] = kConst1Net;  // never the run 0, 1
+            return r;
+          };
+          Wiring w;
+          NetId next = 2;
+          const size_t nb = k.type == "$shl" ? 6 : n;
+          w.a = which != 1 ? constants(n) : run_of(next, n);
+          next += static_cast<NetId>(n);
+          w.b = which != 0 ? constants(nb) : run_of(next, nb);
+          next += static_cast<NetId>(nb);
+          w.s = run_of(next, k.has_s ? 1 : 0);
+          next += static_cast<NetId>(w.s.size());
+          // A $mux writes only as many bits as the shorter list holds.
+          const size_t ny = k.has_s && level.written ? (n + 1) / 2 : n;
+          w.y = run_of(next, ny);
+          next += static_cast<NetId>(ny);
+          w.nets = next + 2;
+          for (int round = 0; round < 2; ++round) check_cell(k, w, {}, rng, false, level);
+        }
+      }
+    }
+  }
+}
+
+// A constant list is its own shape: the positions naming net 1 in the record, not a run.
+TEST(WordRun, ConstantListShape) {
+  CellPool pool;
+  ConnectionMap conn{{"A", {1, 0, 1, 1}}, {"B", {0, 1}}, {"Y", {5, 6, 7, 8}}};
+  CellConnections flat(conn);
+  ParameterMap none;
+  CellParameters params(none);
+  SimCell c = lookup_cell_constructor("$add")(CellInputs{flat, params, nullptr, pool, false}).value();
+  EXPECT_EQ(c.flags & (word::kShapeConstA | word::kShapeConstB | word::kShapeRunA | word::kShapeRunB),
+            word::kShapeConstA | word::kShapeRunB);  // B, nets 0 then 1, is a run
+  EXPECT_EQ(c.f[word::kSlotFirstA], 0b1101u);
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ void eval_logic(const SimCell& c, EvalContext& ctx) {
   const uint8_t f = c.flags;
   if ((f & kShapeFast) == 0 || c.checked != 0 || c.f[kSlotY + 1] == 0) [[unlikely]]
     return eval_logic_wide<op>(c, ctx);
-  uint64_t a = gather_slot64(ctx.store, ctx.pool, c, kSlotA, kSlotFirstA, (f & kShapeRunA) != 0);
-  uint64_t b = kTwo ? gather_slot64(ctx.store, ctx.pool, c, kSlotB, kSlotFirstB, (f & kShapeRunB) != 0) : 0;
+  uint64_t a = gather_slot64(ctx.store, ctx.pool, c, kSlotA, kSlotFirstA, kShapeRunA, kShapeConstA);
+  uint64_t b = kTwo ? gather_slot64(ctx.store, ctx.pool, c, kSlotB, kSlotFirstB, kShapeRunB, kShapeConstB) : 0;
   NetId y = (f & kShapeRunY) ? c.f[kSlotFirstY] : ctx.pool.words[c.f[kSlotY]];
   ctx.store.write(y, result_of<op>(a, b, c.f[kSlotA + 1]));
 }

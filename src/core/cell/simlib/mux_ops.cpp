@@ -179,10 +179,15 @@ void eval_mux(SimCell& c, EvalContext& ctx) {
   const Bit s = store.value(c.f[kSlotMuxS]);
   const int slot = s ? kSlotB : kSlotA;
   const uint32_t n = std::min(c.f[slot + 1], c.f[kSlotY + 1]);
-  const bool run = (f & (s ? kShapeRunB : kShapeRunA)) != 0;
-  const uint64_t v = run ? gather_run64(store, c.f[kSlotMuxFirst + s], n)
-                         : gather_list64(store, span_nets(ctx.pool, c.span(slot)), n);
-  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotMuxFirst + 2, (f & kShapeRunY) != 0, n, v);
+  const uint32_t first = c.f[kSlotMuxFirst + s];
+  uint64_t v;
+  if (f & (s ? kShapeRunB : kShapeRunA))
+    v = gather_run64(store, first, n);
+  else if (f & (s ? kShapeConstB : kShapeConstA))
+    v = gather_constants64(store, first, n);
+  else
+    v = gather_list64(store, span_nets(ctx.pool, c.span(slot)), n);
+  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotMuxFirst + 2, kShapeRunY, n, v);
 }
 
 void eval_pmux(SimCell& c, EvalContext& ctx) {

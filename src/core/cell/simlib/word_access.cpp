@@ -16,6 +16,22 @@ bool is_run(const CellPool& pool, NetSpan s) {
   return true;
 }
 
+bool is_constant_list(const CellPool& pool, NetSpan s) {
+  if (s.size == 0 || s.size > 32) return false;
+  const uint32_t* nets = span_nets(pool, s);
+  for (uint32_t i = 0; i < s.size; ++i)
+    if (nets[i] != kConst0Net && nets[i] != kConst1Net) return false;
+  return true;
+}
+
+uint32_t constant_ones(const CellPool& pool, NetSpan s) {
+  const uint32_t* nets = span_nets(pool, s);
+  uint32_t ones = 0;
+  for (uint32_t i = 0; i < s.size && i < 32; ++i)
+    if (nets[i] == kConst1Net) ones |= uint32_t{1} << i;
+  return ones;
+}
+
 bool span_in_range(const CellPool& pool, NetSpan s, size_t num_nets) {
   const uint32_t* nets = span_nets(pool, s);
   for (uint32_t i = 0; i < s.size; ++i)

@@ -37,6 +37,12 @@ inline constexpr int kSlotFirstY = 8;
 // the family header names have at most 64 nets: the cell is computed in one machine
 // word. Gathered words keep every bit above their list's length 0.
 enum : uint8_t {
+  // Operator and multiplexer records only (the flip-flops keep parameters in these
+  // bits): the list names only the constant nets 0 and 1, at most 32 of them, as Yosys
+  // writes a constant operand. Its first-net slot holds the positions that name net 1,
+  // so that the value comes from the two constant nets' bytes without the list.
+  kShapeConstA = 0x02,
+  kShapeConstB = 0x04,
   kShapeFast = 0x10,
   kShapeRunA = 0x20,
   kShapeRunB = 0x40,
@@ -47,6 +53,11 @@ inline const uint32_t* span_nets(const CellPool& pool, NetSpan s) { return pool.
 
 // True when the span holds at least one net and its nets are consecutive.
 bool is_run(const CellPool& pool, NetSpan s);
+
+// True when the span holds 1 to 32 nets, each of them net 0 or net 1.
+bool is_constant_list(const CellPool& pool, NetSpan s);
+// The positions of such a list that name net 1.
+uint32_t constant_ones(const CellPool& pool, NetSpan s);
 
 // Every net of the span below num_nets.
 bool span_in_range(const CellPool& pool, NetSpan s, size_t num_nets);
@@ -140,12 +151,26 @@ inline uint64_t gather64(const NetStore& store, const uint32_t* nets, uint32_t n
   return gather_list64(store, nets, n);
 }
 
+// The value of the first n nets of a constant list whose positions naming net 1 are
+// `ones`: the others name net 0. Both nets are read, since sticking or unsticking can
+// change them.
+inline uint64_t gather_constants64(const NetStore& store, uint64_t ones, uint32_t n) {
+  const uint8_t* st = store.state_data();
+  ones &= low_mask(n);
+  const uint64_t zeros = low_mask(n) & ~ones;
+  return (ones & (0 - static_cast<uint64_t>(st[kConst1Net] & 1))) |
+         (zeros & (0 - static_cast<uint64_t>(st[kConst0Net] & 1)));
+}
+
 // A list of at most 64 nets of a cell record, its span in f[slot], f[slot + 1]: gathered
-// from its first net in f[first_slot] when it is a run, else net by net from the pool.
+// from its first net in f[first_slot] when it is a run (`run_flag`), from the constant
+// nets when it is a constant list (`const_flag`), else net by net from the pool.
 inline uint64_t gather_slot64(const NetStore& store, const CellPool& pool, const SimCell& c, int slot,
-                              int first_slot, bool run) {
-  if (run) return gather_run64(store, c.f[first_slot], c.f[slot + 1]);
-  return gather_list64(store, span_nets(pool, c.span(slot)), c.f[slot + 1]);
+                              int first_slot, uint8_t run_flag, uint8_t const_flag = 0) {
+  const uint32_t n = c.f[slot + 1];
+  if (c.flags & run_flag) return gather_run64(store, c.f[first_slot], n);
+  if (c.flags & const_flag) return gather_constants64(store, c.f[first_slot], n);
+  return gather_list64(store, span_nets(pool, c.span(slot)), n);
 }
 
 // ---- Writing: every output bit through the write rule, bit 0 first. ----
@@ -172,10 +197,10 @@ inline void scatter64(NetStore& store, const uint32_t* nets, uint32_t n, bool ru
   }
 }
 
-// The first n bits of v into a list of a cell record (as gather_slot64 finds it).
+// The first n bits of v into a list of a cell record (a run as gather_slot64 finds it).
 inline void scatter_slot64(NetStore& store, const CellPool& pool, const SimCell& c, int slot, int first_slot,
-                           bool run, uint32_t n, uint64_t v) {
-  if (run) {
+                           uint8_t run_flag, uint32_t n, uint64_t v) {
+  if (c.flags & run_flag) {
     scatter_run64(store, c.f[first_slot], n, v);
   } else {
     scatter_list64(store, span_nets(pool, c.span(slot)), n, v);

@@ -14,15 +14,18 @@ namespace tesvori::word {
 //   f[0], f[1]  A (span)
 //   f[2], f[3]  B (span; empty for the one-operand kinds)
 //   f[4], f[5]  Y (span)
-//   f[6..8]     the first nets of A, B and Y where they are runs
-//   flags       kFlagSigned, kShapeRunA/B/Y, kShapeFast (|A|, |B|, |Y| all at most 64)
+//   f[6..8]     the first nets of A, B and Y where they are runs; for A and B where
+//               they are constant lists, the positions that name net 1
+//   flags       kFlagSigned, kShapeRunA/B/Y, kShapeConstA/B, kShapeFast (|A|, |B|, |Y|
+//               all at most 64)
 SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
                            bool is_signed);
 
 // The lists A, B and Y that the operator and multiplexer records share: writes their
 // spans into kSlotA, kSlotB and kSlotY and gives their kShapeRun flags. With a
 // `run_starts` slot, also the first nets of the runs into f[run_starts .. run_starts + 2],
-// from where the one-word form reads a run without the pool.
+// from where the one-word form reads a run without the pool, and for an A or B that is
+// a constant list its kShapeConst flag and the positions naming net 1 there instead.
 inline constexpr int kNoRunStarts = -1;
 uint8_t set_operands(SimCell& c, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
                      int run_starts = kNoRunStarts);
@@ -79,10 +82,10 @@ TESVORI_ALWAYS_INLINE bool eval_one_word(const SimCell& c, EvalContext& ctx, boo
     return false;
   NetStore& store = ctx.store;
   const OneWord w{c.f[kSlotA + 1], c.f[kSlotB + 1], c.f[kSlotY + 1], (f & kFlagSigned) != 0};
-  uint64_t a = gather_slot64(store, ctx.pool, c, kSlotA, kSlotFirstA, (f & kShapeRunA) != 0);
-  uint64_t b = kTwo ? gather_slot64(store, ctx.pool, c, kSlotB, kSlotFirstB, (f & kShapeRunB) != 0) : 0;
+  uint64_t a = gather_slot64(store, ctx.pool, c, kSlotA, kSlotFirstA, kShapeRunA, kShapeConstA);
+  uint64_t b = kTwo ? gather_slot64(store, ctx.pool, c, kSlotB, kSlotFirstB, kShapeRunB, kShapeConstB) : 0;
   uint64_t r = compute(extend64(a, w.na, w.sign), extend64(b, w.nb, w.sign && sign_b), w);
-  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotFirstY, (f & kShapeRunY) != 0, w.ny, r);
+  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotFirstY, kShapeRunY, w.ny, r);
   return true;
 }
 

@@ -52,46 +52,18 @@ class NetStore {
     log_net(net);
     return true;
   }
-  // The write rule for a run of consecutive nets, as write(first + i, bit i of v) for
-  // each bit i set in `candidates`, lowest first: the same counts, stamps, changed flag
-  // and log entries in the same order. A caller that compared the run's values with v
-  // names only the bits that differ (any other bit would be an unchanged write, which
-  // the rule ignores); stuck nets among them are skipped here. Bits up to 63.
+  // The write rule for a run of consecutive nets: write(first + i, bit i of v) for each
+  // bit i set in `candidates`, lowest first (bits up to 63). A caller that compared the
+  // run's values with v names only the bits that differ, so that the rest of the run
+  // costs nothing; a stuck net among them stays as it is. (A form with the store's
+  // fields in locals and no branch on the stamp or the counter measured no faster: the
+  // counters' cache lines dominate.)
   void write_run(NetId first, uint64_t candidates, uint64_t v) {
-    if (candidates == 0) return;
-    // Everything in locals: a store through the byte array could alias any member, which
-    // would otherwise be reloaded after every write.
-    uint8_t* const state = state_.get() + first;
-    uint32_t* const stamps = first_write_.get() + first;
-    // Indexed by the new value, so that choosing the counter takes no branch.
-    uint64_t* const counters[2] = {falling_.get() + first, rising_.get() + first};
-    NetId* const log = log_.get();
-    const size_t capacity = log_capacity_;
-    const uint32_t epoch = epoch_;
-    size_t size = log_size_;
-    bool counted = false, overflow = false;
-    do {
+    while (candidates != 0) {
       const unsigned i = static_cast<unsigned>(std::countr_zero(candidates));
       candidates &= candidates - 1;
-      const uint8_t b = static_cast<uint8_t>((v >> i) & 1);
-      const uint8_t s = state[i];
-      if ((s ^ b) != 1) [[unlikely]]
-        continue;  // stuck, or not a change after all
-      // s is the old value here (the net is not stuck): the stamp that note_first_write
-      // makes, without its branch.
-      const uint32_t t = stamps[i];
-      stamps[i] = (t >> 1) == epoch ? t : ((epoch << 1) | s);
-      counters[b][i] += 1;
-      state[i] = b;
-      if (size < capacity) [[likely]]
-        log[size++] = first + i;
-      else
-        overflow = true;
-      counted = true;
-    } while (candidates != 0);
-    log_size_ = size;
-    log_overflow_ |= overflow;
-    changed_ |= counted;
+      write(first + i, static_cast<Bit>((v >> i) & 1));
+    }
   }
 
   // The value the net had when the current evaluation pass began. Flip-flops sample

@@ -24,16 +24,17 @@ inline constexpr int kSlotA = 0;  // spans f[0], f[1]
 inline constexpr int kSlotB = 2;  // spans f[2], f[3]
 inline constexpr int kSlotY = 4;  // spans f[4], f[5]
 
-// The first nets of the three lists when they are runs, so that the one-word forms
-// gather a run without reading the pool (kinds that need slots 6 to 9 otherwise say so).
+// The first nets of the three lists when they are runs (or, for A and B, the positions
+// of a constant list that name net 1), so that the one-word forms gather them without
+// reading the pool (kinds that need slots 6 to 9 otherwise say so).
 inline constexpr int kSlotFirstA = 6;
 inline constexpr int kSlotFirstB = 7;
 inline constexpr int kSlotFirstY = 8;
 
-// Shape flags, decided at construction, above the parameter flags in SimCell::flags. A
+// Shape flags, decided at construction, in SimCell::flags beside the parameter flags. A
 // run is a list of consecutive nets (net k at position k of the list), whose bits are
-// gathered from the store 8 or 16 at a time; a run also never names a net twice, which
-// lets an output run be written by difference. The fast form holds when the lists that
+// gathered from the store 16 at a time; a run also never names a net twice, which lets
+// an output run be written by difference. The fast form holds when the lists that
 // the family header names have at most 64 nets: the cell is computed in one machine
 // word. Gathered words keep every bit above their list's length 0.
 enum : uint8_t {

@@ -1,14 +1,25 @@
 // bench_word.cpp: nanoseconds per word-level cell evaluation in evaluation passes, for
 // synthetic cells of 8, 32 and 64 bits (with a single-bit gate for scale) and for a
-// real word-level netlist written by Yosys (a 32-bit ALU and multiplier datapath).
+// real word-level netlist written by Yosys (a 32-bit ALU and multiplier datapath); then,
+// when bench/schedule_designs.py has prepared them, every design of its manifest replayed
+// through the event-driven schedule: word-level against gate-level per design, and
+// nanoseconds per visit by the family of the design's cells.
 //
-//   bench_word [netlist.json torder.txt]
+//   bench_word [netlist.json torder.txt] [--designs manifest.txt] [--only SUBSTRING]
 //
-// Without arguments the datapath of tests/data/word_cells is used.
+// Without a netlist the datapath of tests/data/word_cells is used; without --designs,
+// build/bench-designs/manifest.txt when it exists. --only replays just the designs whose
+// label holds SUBSTRING, and nothing else.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/cell/cell_registry.h"
@@ -16,6 +27,7 @@
 #include "core/net_store.h"
 #include "sim/design_builder.h"
 #include "sim/eval_pass.h"
+#include "sim/sim_control.h"
 
 using namespace tesvori;
 
@@ -179,6 +191,160 @@ void bench_netlist(const std::string& netlist, const std::string& torder) {
               double(passes + settles) / double(settles), seconds * 1e9 / double(evaluations));
 }
 
+// ---- The manifest's designs, replayed step by step through the event-driven schedule. ----
+
+struct PortValue {
+  std::string name;
+  std::vector<Bit> bits;  // least significant first
+};
+using Step = std::vector<PortValue>;
+
+struct Stimulus {
+  std::string clock;  // empty: combinational
+  Step warmup;
+  std::vector<Step> steps;
+};
+
+Step parse_step(std::istringstream& in) {
+  Step step;
+  std::string item;
+  while (in >> item) {
+    size_t eq = item.find('=');
+    PortValue v{item.substr(0, eq), {}};
+    for (size_t i = item.size(); i-- > eq + 1;) {
+      int digit = std::stoi(item.substr(i, 1), nullptr, 16);
+      for (int b = 0; b < 4; ++b) v.bits.push_back(static_cast<Bit>((digit >> b) & 1));
+    }
+    step.push_back(std::move(v));
+  }
+  return step;
+}
+
+bool read_stimulus(const std::string& path, Stimulus& s) {
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "clock") {
+      in >> s.clock;
+      if (s.clock == "-") s.clock.clear();
+    } else if (kind == "warmup") {
+      s.warmup = parse_step(in);
+    } else if (kind == "step") {
+      s.steps.push_back(parse_step(in));
+    }
+  }
+  return !s.steps.empty();
+}
+
+struct Replay {
+  double seconds = 0;
+  uint64_t steps = 0, visits = 0;
+  size_t cells = 0;
+  CellFamily family = CellFamily::Word;  // of most of the cells
+};
+
+// Per step: the inputs written, settled, outputs read; a clocked design then one cycle.
+// Steps go round until `min_seconds` of them were timed.
+bool replay(const std::string& netlist, const std::string& torder, const Stimulus& s, double min_seconds,
+            Replay& r) {
+  auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
+  if (!built.ok()) return false;
+  HardwareDesign d = std::move(built).value();
+  d.set_schedule(Schedule::EventDriven);
+  if (!s.clock.empty() && !apply_port_config(d, s.clock, PortConfigValues{{1, 1}, true, false, 1}).ok()) return false;
+  std::unordered_map<std::string, std::span<const NetId>> inputs;
+  std::vector<std::span<const NetId>> outputs;
+  for (const auto& [name, info] : d.ports()) {
+    auto nets = d.port_nets(name);
+    if (!nets) continue;
+    if (info.direction == PortDirection::Output)
+      outputs.push_back(*nets);
+    else
+      inputs.emplace(name, *nets);
+  }
+  size_t by_family[3] = {0, 0, 0};
+  for (const SimCell& c : d.cells()) ++by_family[static_cast<int>(kCellFamily[static_cast<size_t>(c.kind)])];
+  r.cells = d.cells().size();
+  r.family = static_cast<CellFamily>(std::max_element(by_family, by_family + 3) - by_family);
+  auto write = [&](const Step& step) {
+    for (const PortValue& v : step) {
+      auto it = inputs.find(v.name);
+      if (it == inputs.end()) continue;
+      for (size_t i = 0; i < it->second.size(); ++i) d.set_net(it->second[i], i < v.bits.size() ? v.bits[i] : 0);
+    }
+  };
+  auto check = [](const Status<SimError>& st) {
+    if (!st.ok()) internal_failure("bench: " + sim_error_message(st.error()));
+  };
+  d.reset_state();
+  write(s.warmup);
+  check(s.clock.empty() ? eval(d, {}) : run_clock_cycles(d, 2, {}));
+  uint64_t sink = 0;
+  while (r.seconds < min_seconds) {
+    uint64_t v0 = d.cell_evaluations();
+    auto t0 = Clock::now();
+    for (const Step& step : s.steps) {
+      write(step);
+      check(eval(d, {}));
+      for (auto nets : outputs)
+        for (NetId n : nets) sink += d.store().get_net(n);
+      if (!s.clock.empty()) check(run_clock_cycles(d, 1, {}));
+    }
+    r.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    r.visits += d.cell_evaluations() - v0;
+    r.steps += s.steps.size();
+  }
+  if (sink == 1) std::printf(" ");  // keeps the reads
+  return true;
+}
+
+void bench_designs(const std::string& manifest, const std::string& only) {
+  std::ifstream list(manifest);
+  if (!list) {
+    std::printf("\nno %s (run bench/schedule_designs.py): designs skipped\n", manifest.c_str());
+    return;
+  }
+  std::printf("\nevent-driven replay (per step: write inputs, eval(), read outputs, eval_clocked(1) if clocked)\n");
+  std::printf("%-16s %6s %10s %9s %8s %13s\n", "design", "cells", "steps/s", "visits/st", "ns/visit", "word vs gate");
+  const char* family_name[3] = {"std (asap7)", "gate", "word"};
+  double family_seconds[3] = {0, 0, 0};
+  uint64_t family_visits[3] = {0, 0, 0};
+  std::map<std::string, std::map<std::string, double>> per_design;  // base name -> flavour -> steps/s
+  std::string label, netlist, torder, steps_path;
+  while (list >> label >> netlist >> torder >> steps_path) {
+    if (label.rfind("picorv32", 0) == 0) continue;  // gate and ASAP7 only: no word-level pair
+    if (label.find(only) == std::string::npos) continue;
+    Stimulus s;
+    Replay r;
+    if (!read_stimulus(steps_path, s) || !replay(netlist, torder, s, 0.3, r)) {
+      std::printf("%-16s skipped\n", label.c_str());
+      continue;
+    }
+    double per_second = double(r.steps) / r.seconds;
+    double ns = r.visits ? r.seconds * 1e9 / double(r.visits) : 0;
+    size_t dash = label.rfind('-');
+    std::string base = label.substr(0, dash), flavour = label.substr(dash + 1);
+    per_design[base][flavour] = per_second;
+    int fam = static_cast<int>(r.family);
+    family_seconds[fam] += r.seconds;
+    family_visits[fam] += r.visits;
+    char ratio[16] = "";
+    if (flavour == "word" && per_design[base].count("gate"))
+      std::snprintf(ratio, sizeof ratio, "%.2f", per_second / per_design[base]["gate"]);
+    std::printf("%-16s %6zu %10.0f %9.1f %8.2f %13s\n", label.c_str(), r.cells, per_second,
+                double(r.visits) / double(r.steps), ns, ratio);
+    std::fflush(stdout);
+  }
+  std::printf("ns per visit by family, over all designs (replay wall time / cell visits):");
+  for (int f = 0; f < 3; ++f)
+    if (family_visits[f])
+      std::printf("  %s %.2f", family_name[f], family_seconds[f] * 1e9 / double(family_visits[f]));
+  std::printf("\n");
+}
+
 std::string data_dir() {
   std::string here = __FILE__;
   return here.substr(0, here.rfind('/')) + "/../tests/data/word_cells/";
@@ -187,12 +353,26 @@ std::string data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    bench_synthetic();
-    if (argc > 2)
-      bench_netlist(argv[1], argv[2]);
+  std::vector<std::string> args;
+  std::string manifest = data_dir() + "../../../build/bench-designs/manifest.txt";
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--designs") == 0 && i + 1 < argc)
+      manifest = argv[++i];
+    else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+      only = argv[++i];
     else
-      bench_netlist(data_dir() + "alu_datapath.json", data_dir() + "alu_datapath_torder.txt");
+      args.push_back(argv[i]);
+  }
+  try {
+    if (only.empty()) {
+      bench_synthetic();
+      if (args.size() >= 2)
+        bench_netlist(args[0], args[1]);
+      else
+        bench_netlist(data_dir() + "alu_datapath.json", data_dir() + "alu_datapath_torder.txt");
+    }
+    bench_designs(manifest, only);
   } catch (const InternalFailure& e) {
     std::printf("internal failure: %s\n", e.what());
     return 1;

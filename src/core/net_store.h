@@ -2,6 +2,7 @@
 // rise/fall counters, under the one write rule, and the log of the nets that changed.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,19 @@ class NetStore {
     changed_ = true;
     log_net(net);
     return true;
+  }
+  // The write rule for a run of consecutive nets: write(first + i, bit i of v) for each
+  // bit i set in `candidates`, lowest first (bits up to 63). A caller that compared the
+  // run's values with v names only the bits that differ, so that the rest of the run
+  // costs nothing; a stuck net among them stays as it is. (A form with the store's
+  // fields in locals and no branch on the stamp or the counter measured no faster: the
+  // counters' cache lines dominate.)
+  void write_run(NetId first, uint64_t candidates, uint64_t v) {
+    while (candidates != 0) {
+      const unsigned i = static_cast<unsigned>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
+      write(first + i, static_cast<Bit>((v >> i) & 1));
+    }
   }
 
   // Changes that a schedule worked out for many passes at once: `rises` and `falls`

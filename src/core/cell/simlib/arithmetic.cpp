@@ -36,7 +36,7 @@ enum class Op { Add, Sub, Mul, Neg };
 
 // Computes at the limbs of |Y|: the low |Y| bits of a sum, difference or product depend
 // only on the low |Y| bits of the operands.
-void wide_ring_op(const SimCell& c, EvalContext& ctx, Op op) {
+TESVORI_NOINLINE void wide_ring_op(const SimCell& c, EvalContext& ctx, Op op) {
   OperatorView v = view_operator(c, ctx.pool);
   uint64_t width = v.ny;
   uint32_t w = limbs_for(width);
@@ -78,14 +78,7 @@ inline QuotRem divide64(uint64_t a, uint64_t b, bool sign) {
   return {(q ^ q_mask) - q_mask, (r ^ ma_mask) - ma_mask};
 }
 
-void eval_divmod(const SimCell& c, EvalContext& ctx, bool want_quotient) {
-  // Both operands extended to 64 bits stand for the same integers as at the cell's own
-  // computation width, which is at most 64 in the one-word form.
-  if (eval_one_word<true>(c, ctx, true, [want_quotient](uint64_t a, uint64_t b, const OneWord& w) {
-        QuotRem qr = divide64(a, b, w.sign);
-        return want_quotient ? qr.q : qr.r;
-      }))
-    return;
+TESVORI_NOINLINE void eval_divmod_wide(const SimCell& c, EvalContext& ctx, bool want_quotient) {
   OperatorView v = view_operator(c, ctx.pool);
   uint64_t width = std::max({v.na, v.nb, v.ny});
   uint32_t w = limbs_for(width);
@@ -111,6 +104,16 @@ void eval_divmod(const SimCell& c, EvalContext& ctx, bool want_quotient) {
     if (neg_a) wide_neg(r, r, w);
     wide_y(v, ctx, r, w);
   }
+}
+
+void eval_divmod(const SimCell& c, EvalContext& ctx, bool want_quotient) {
+  // Both operands extended to 64 bits stand for the same integers as at the cell's own
+  // computation width, which is at most 64 in the one-word form.
+  if (!eval_one_word<true>(c, ctx, true, [want_quotient](uint64_t a, uint64_t b, const OneWord& w) {
+        QuotRem qr = divide64(a, b, w.sign);
+        return want_quotient ? qr.q : qr.r;
+      }))
+    eval_divmod_wide(c, ctx, want_quotient);
 }
 
 }  // namespace

@@ -42,12 +42,11 @@ inline uint64_t apply(uint64_t a, uint64_t b) {
   return 0;
 }
 
+constexpr bool two_operands(Op op) { return op == Op::And || op == Op::Or || op == Op::Xor; }
+
 template <Op op>
-void eval_bitwise(const SimCell& c, EvalContext& ctx) {
-  constexpr bool kTwoOperands = op == Op::And || op == Op::Or || op == Op::Xor;
-  if (eval_one_word<kTwoOperands>(c, ctx, true,
-                                  [](uint64_t a, uint64_t b, const OneWord&) { return apply<op>(a, b); }))
-    return;
+TESVORI_NOINLINE void eval_bitwise_wide(const SimCell& c, EvalContext& ctx) {
+  constexpr bool kTwoOperands = two_operands(op);
   OperatorView v = view_operator(c, ctx.pool);
   uint64_t width = v.ny;
   uint32_t w = limbs_for(width);
@@ -58,6 +57,13 @@ void eval_bitwise(const SimCell& c, EvalContext& ctx) {
   if (kTwoOperands) wide_b(v, ctx, v.sign, width, w, b);
   for (uint32_t i = 0; i < w; ++i) a[i] = apply<op>(a[i], kTwoOperands ? b[i] : 0);
   wide_y(v, ctx, a, w);
+}
+
+template <Op op>
+void eval_bitwise(const SimCell& c, EvalContext& ctx) {
+  if (!eval_one_word<two_operands(op)>(c, ctx, true,
+                                       [](uint64_t a, uint64_t b, const OneWord&) { return apply<op>(a, b); }))
+    eval_bitwise_wide<op>(c, ctx);
 }
 
 }  // namespace

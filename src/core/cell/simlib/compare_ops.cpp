@@ -58,12 +58,7 @@ inline bool holds(Cmp op, int order) {
 }
 
 template <Cmp op>
-void eval_compare(const SimCell& c, EvalContext& ctx) {
-  // Extension to 64 bits keeps the order of values of at most 64 bits.
-  if (eval_one_word<true>(c, ctx, true, [](uint64_t a, uint64_t b, const OneWord& w) -> uint64_t {
-        return compare64<op>(a, b, w.sign);
-      }))
-    return;
+TESVORI_NOINLINE void eval_compare_wide(const SimCell& c, EvalContext& ctx) {
   OperatorView v = view_operator(c, ctx.pool);
   uint64_t width = std::max(v.na, v.nb);
   uint32_t w = limbs_for(width);
@@ -76,6 +71,15 @@ void eval_compare(const SimCell& c, EvalContext& ctx) {
   int order = v.sign ? wide_cmp_signed(a, b, w) : wide_cmp_unsigned(a, b, w);
   uint64_t r = holds(op, order) ? 1 : 0;
   wide_y(v, ctx, &r, 1);
+}
+
+template <Cmp op>
+void eval_compare(const SimCell& c, EvalContext& ctx) {
+  // Extension to 64 bits keeps the order of values of at most 64 bits.
+  if (!eval_one_word<true>(c, ctx, true, [](uint64_t a, uint64_t b, const OneWord& w) -> uint64_t {
+        return compare64<op>(a, b, w.sign);
+      }))
+    eval_compare_wide<op>(c, ctx);
 }
 
 }  // namespace

@@ -61,10 +61,9 @@ bool scan(const EvalContext& ctx, const uint32_t* nets, uint32_t n, bool run, ui
     }
     return all ? every : any;
   }
-  const uint8_t* st = ctx.store.state_data();
   for (uint32_t i = 0; i < n; i += 64) {
     uint32_t m = std::min<uint32_t>(64, n - i);
-    uint64_t v = run ? gather_bytes64(st + first + i, m) : gather_list64(st, nets + i, m);
+    uint64_t v = run ? gather_run64(ctx.store, first + i, m) : gather_list64(ctx.store, nets + i, m);
     if (all ? v != low_mask(m) : v != 0) return !all;
   }
   return all;
@@ -84,21 +83,9 @@ inline bool result_of(uint64_t a, uint64_t b, uint32_t na) {
   return false;
 }
 
+// Lists wider than 64 bits, checked cells and an empty Y.
 template <Op op>
-void eval_logic(const SimCell& c, EvalContext& ctx) {
-  constexpr bool kTwo = op == Op::LogicAnd || op == Op::LogicOr;
-  const uint8_t f = c.flags;
-  if ((f & kShapeFast) != 0 && c.checked == 0 && c.f[kSlotY + 1] != 0) {
-    const uint8_t* st = ctx.store.state_data();
-    const uint32_t* words = ctx.pool.words.data();
-    uint32_t na = c.f[kSlotA + 1], nb = c.f[kSlotB + 1];
-    uint64_t a = (f & kShapeRunA) ? gather_bytes64(st + c.f[kSlotFirstA], na) : gather_list64(st, words + c.f[kSlotA], na);
-    uint64_t b = 0;
-    if (kTwo)
-      b = (f & kShapeRunB) ? gather_bytes64(st + c.f[kSlotFirstB], nb) : gather_list64(st, words + c.f[kSlotB], nb);
-    ctx.store.write((f & kShapeRunY) ? c.f[kSlotFirstY] : words[c.f[kSlotY]], result_of<op>(a, b, na));
-    return;
-  }
+TESVORI_NOINLINE void eval_logic_wide(const SimCell& c, EvalContext& ctx) {
   OperatorView v = view_operator(c, ctx.pool);
   bool r;
   if (op == Op::ReduceAnd) {
@@ -118,6 +105,18 @@ void eval_logic(const SimCell& c, EvalContext& ctx) {
   } else {
     ctx.store.write(v.y[0], r);
   }
+}
+
+template <Op op>
+void eval_logic(const SimCell& c, EvalContext& ctx) {
+  constexpr bool kTwo = op == Op::LogicAnd || op == Op::LogicOr;
+  const uint8_t f = c.flags;
+  if ((f & kShapeFast) == 0 || c.checked != 0 || c.f[kSlotY + 1] == 0) [[unlikely]]
+    return eval_logic_wide<op>(c, ctx);
+  uint64_t a = gather_slot64(ctx.store, ctx.pool, c, kSlotA, kSlotFirstA, kShapeRunA, kShapeConstA);
+  uint64_t b = kTwo ? gather_slot64(ctx.store, ctx.pool, c, kSlotB, kSlotFirstB, kShapeRunB, kShapeConstB) : 0;
+  NetId y = (f & kShapeRunY) ? c.f[kSlotFirstY] : ctx.pool.words[c.f[kSlotY]];
+  ctx.store.write(y, result_of<op>(a, b, c.f[kSlotA + 1]));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ List list_of(const SimCell& c, const CellPool& pool, int slot, uint8_t run_flag)
 uint64_t slice64(const NetStore& store, const List& l, uint64_t start, uint32_t n) {
   if (start >= l.size) return 0;
   uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(n, l.size - start));
-  return gather64(store.state_data(), l.nets + start, avail, l.run);
+  return gather64(store, l.nets + start, avail, l.run);
 }
 
 // Bits [start, start + n) of a list into limbs, 0 past its end. A checked cell reads
@@ -124,27 +124,9 @@ void write_y(EvalContext& ctx, const List& y, bool checked, uint32_t n, const ui
   write_bits(ctx, y.nets, n, y.run, checked, limbs, limbs_for(n), false);
 }
 
-}  // namespace
-
-namespace word {
-
-void eval_mux(SimCell& c, EvalContext& ctx) {
+// The checked and wide forms of the three multiplexers.
+TESVORI_NOINLINE void eval_mux_wide(const SimCell& c, EvalContext& ctx) {
   bool checked = c.checked != 0;
-  if (!checked && (c.flags & kShapeFast)) {
-    Bit s = ctx.store.value(c.f[kSlotMuxS]);
-    int slot = s ? kSlotB : kSlotA;
-    uint32_t n = std::min(c.f[slot + 1], c.f[kSlotY + 1]);
-    const uint8_t* st = ctx.store.state_data();
-    const uint32_t* words = ctx.pool.words.data();
-    uint64_t v = (c.flags & (s ? kShapeRunB : kShapeRunA)) ? gather_bytes64(st + c.f[kSlotMuxFirst + (s ? 1 : 0)], n)
-                                                            : gather_list64(st, words + c.f[slot], n);
-    if (c.flags & kShapeRunY) {
-      scatter_run64(ctx.store, c.f[kSlotMuxFirst + 2], n, v);
-    } else {
-      scatter_list64(ctx.store, words + c.f[kSlotY], n, v);
-    }
-    return;
-  }
   Bit s = read_net(ctx.store, c.f[kSlotMuxS], checked);
   List src = s ? list_of(c, ctx.pool, kSlotB, kShapeRunB) : list_of(c, ctx.pool, kSlotA, kShapeRunA);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
@@ -154,24 +136,13 @@ void eval_mux(SimCell& c, EvalContext& ctx) {
   write_y(ctx, y, checked, n, limbs);
 }
 
-void eval_pmux(SimCell& c, EvalContext& ctx) {
+TESVORI_NOINLINE void eval_pmux_wide(const SimCell& c, EvalContext& ctx) {
   bool checked = c.checked != 0;
   List s = list_of(c, ctx.pool, kSlotSelS, 0);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
   List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
   List b = list_of(c, ctx.pool, kSlotB, kShapeRunB);
   uint32_t w = y.size;
-  if (!checked && (c.flags & kShapeFast)) {
-    uint64_t sel = gather64(ctx.store.state_data(), s.nets, s.size, false);
-    if (sel == 0) {
-      uint32_t n = std::min(a.size, w);
-      scatter64(ctx.store, y.nets, n, y.run, gather64(ctx.store.state_data(), a.nets, n, a.run));
-    } else {
-      uint64_t k = 63 - static_cast<uint64_t>(std::countl_zero(sel));
-      scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, b, k * w, w));
-    }
-    return;
-  }
   Select sel = read_select(ctx, s, checked);
   uint64_t* limbs = scratch_limbs(limbs_for(w));
   if (sel.highest < 0) {
@@ -184,21 +155,68 @@ void eval_pmux(SimCell& c, EvalContext& ctx) {
   }
 }
 
-void eval_bmux(SimCell& c, EvalContext& ctx) {
+TESVORI_NOINLINE void eval_bmux_wide(const SimCell& c, EvalContext& ctx) {
   bool checked = c.checked != 0;
   List s = list_of(c, ctx.pool, kSlotSelS, 0);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
   List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
   uint32_t w = y.size;
-  if (!checked && (c.flags & kShapeFast)) {
-    uint64_t sel = gather64(ctx.store.state_data(), s.nets, s.size, false);
-    scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, a, slice_start(sel, w), w));
-    return;
-  }
   Select sel = read_select(ctx, s, checked);
   uint64_t* limbs = scratch_limbs(limbs_for(w));
   read_slice(ctx, a, checked, slice_start(sel.value, w), w, limbs);
   write_y(ctx, y, checked, w, limbs);
+}
+
+}  // namespace
+
+namespace word {
+
+void eval_mux(SimCell& c, EvalContext& ctx) {
+  const uint8_t f = c.flags;
+  if (c.checked != 0 || (f & kShapeFast) == 0) [[unlikely]]
+    return eval_mux_wide(c, ctx);
+  NetStore& store = ctx.store;
+  const Bit s = store.value(c.f[kSlotMuxS]);
+  const int slot = s ? kSlotB : kSlotA;
+  const uint32_t n = std::min(c.f[slot + 1], c.f[kSlotY + 1]);
+  const uint32_t first = c.f[kSlotMuxFirst + s];
+  uint64_t v;
+  if (f & (s ? kShapeRunB : kShapeRunA))
+    v = gather_run64(store, first, n);
+  else if (f & (s ? kShapeConstB : kShapeConstA))
+    v = gather_constants64(store, first, n);
+  else
+    v = gather_list64(store, span_nets(ctx.pool, c.span(slot)), n);
+  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotMuxFirst + 2, kShapeRunY, n, v);
+}
+
+void eval_pmux(SimCell& c, EvalContext& ctx) {
+  if (c.checked != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
+    return eval_pmux_wide(c, ctx);
+  List s = list_of(c, ctx.pool, kSlotSelS, 0);
+  List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
+  uint32_t w = y.size;
+  uint64_t sel = gather_list64(ctx.store, s.nets, s.size);
+  if (sel == 0) {
+    List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
+    uint32_t n = std::min(a.size, w);
+    scatter64(ctx.store, y.nets, n, y.run, gather64(ctx.store, a.nets, n, a.run));
+  } else {
+    List b = list_of(c, ctx.pool, kSlotB, kShapeRunB);
+    uint64_t k = 63 - static_cast<uint64_t>(std::countl_zero(sel));
+    scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, b, k * w, w));
+  }
+}
+
+void eval_bmux(SimCell& c, EvalContext& ctx) {
+  if (c.checked != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
+    return eval_bmux_wide(c, ctx);
+  List s = list_of(c, ctx.pool, kSlotSelS, 0);
+  List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
+  List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
+  uint32_t w = y.size;
+  uint64_t sel = gather_list64(ctx.store, s.nets, s.size);
+  scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, a, slice_start(sel, w), w));
 }
 
 }  // namespace word

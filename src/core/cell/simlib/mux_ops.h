@@ -2,7 +2,8 @@
 //
 // Records (A, B, Y as in word_access.h; kShapeRunA/B/Y as there):
 //   Mux:  f[0..1] A, f[2..3] B, f[4..5] Y, f[6] S (its first net), f[7..9] the first
-//         nets of A, B and Y where they are runs.
+//         nets of A, B and Y where they are runs, or for A and B the positions naming
+//         net 1 where they are constant lists (kShapeConstA/B, word_access.h).
 //         kShapeFast: |A|, |B| and |Y| at most 64.
 //   Pmux: f[0..1] A, f[2..3] B, f[4..5] Y, f[6..7] S (span).
 //   Bmux: f[0..1] A, f[2..3] empty, f[4..5] Y, f[6..7] S (span).

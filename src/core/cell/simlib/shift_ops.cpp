@@ -37,15 +37,7 @@ uint64_t wide_amount(const OperatorView& v, const EvalContext& ctx, uint64_t* li
 }
 
 template <bool kLeft>
-void eval_shift(const SimCell& c, EvalContext& ctx) {
-  // B, the amount, is never extended from its top bit.
-  if (eval_one_word<true>(c, ctx, false, [](uint64_t a, uint64_t n, const OneWord& w) -> uint64_t {
-        if (kLeft) return n >= 64 ? 0 : a << n;
-        // Extended to max(|A|, |Y|) bits only: zeros come in above that.
-        a &= low_mask(std::max(w.na, w.ny));
-        return n >= 64 ? 0 : a >> n;
-      }))
-    return;
+TESVORI_NOINLINE void eval_shift_wide(const SimCell& c, EvalContext& ctx) {
   OperatorView v = view_operator(c, ctx.pool);
   uint64_t width = kLeft ? v.ny : std::max(v.na, v.ny);
   uint32_t w = limbs_for(width);
@@ -62,6 +54,18 @@ void eval_shift(const SimCell& c, EvalContext& ctx) {
     wide_shr(a, a, w, n);
   }
   wide_y(v, ctx, a, w);
+}
+
+template <bool kLeft>
+void eval_shift(const SimCell& c, EvalContext& ctx) {
+  // B, the amount, is never extended from its top bit.
+  if (!eval_one_word<true>(c, ctx, false, [](uint64_t a, uint64_t n, const OneWord& w) -> uint64_t {
+        if (kLeft) return n >= 64 ? 0 : a << n;
+        // Extended to max(|A|, |Y|) bits only: zeros come in above that.
+        a &= low_mask(std::max(w.na, w.ny));
+        return n >= 64 ? 0 : a >> n;
+      }))
+    eval_shift_wide<kLeft>(c, ctx);
 }
 
 }  // namespace

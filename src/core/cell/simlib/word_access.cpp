@@ -16,6 +16,22 @@ bool is_run(const CellPool& pool, NetSpan s) {
   return true;
 }
 
+bool is_constant_list(const CellPool& pool, NetSpan s) {
+  if (s.size == 0 || s.size > 32) return false;
+  const uint32_t* nets = span_nets(pool, s);
+  for (uint32_t i = 0; i < s.size; ++i)
+    if (nets[i] != kConst0Net && nets[i] != kConst1Net) return false;
+  return true;
+}
+
+uint32_t constant_ones(const CellPool& pool, NetSpan s) {
+  const uint32_t* nets = span_nets(pool, s);
+  uint32_t ones = 0;
+  for (uint32_t i = 0; i < s.size && i < 32; ++i)
+    if (nets[i] == kConst1Net) ones |= uint32_t{1} << i;
+  return ones;
+}
+
 bool span_in_range(const CellPool& pool, NetSpan s, size_t num_nets) {
   const uint32_t* nets = span_nets(pool, s);
   for (uint32_t i = 0; i < s.size; ++i)
@@ -41,10 +57,9 @@ void read_bits(const EvalContext& ctx, const uint32_t* nets, uint32_t size, bool
     }
     return;
   }
-  const uint8_t* st = ctx.store.state_data();
   for (uint32_t k = 0; k < words; ++k) {
     uint32_t n = std::min<uint32_t>(64, take - 64 * k);
-    out[k] = gather64(st, nets + 64 * k, n, run);
+    out[k] = gather64(ctx.store, nets + 64 * k, n, run);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/attributes.h"
 #include "core/cell/eval_context.h"
 #include "core/cell/sim_cell.h"
 #include "core/internal_failure.h"
@@ -23,19 +24,26 @@ inline constexpr int kSlotA = 0;  // spans f[0], f[1]
 inline constexpr int kSlotB = 2;  // spans f[2], f[3]
 inline constexpr int kSlotY = 4;  // spans f[4], f[5]
 
-// The first nets of the three lists when they are runs, so that the one-word forms
-// gather a run without reading the pool (kinds that need slots 6 to 9 otherwise say so).
+// The first nets of the three lists when they are runs (or, for A and B, the positions
+// of a constant list that name net 1), so that the one-word forms gather them without
+// reading the pool (kinds that need slots 6 to 9 otherwise say so).
 inline constexpr int kSlotFirstA = 6;
 inline constexpr int kSlotFirstB = 7;
 inline constexpr int kSlotFirstY = 8;
 
-// Shape flags, decided at construction, above the parameter flags in SimCell::flags. A
+// Shape flags, decided at construction, in SimCell::flags beside the parameter flags. A
 // run is a list of consecutive nets (net k at position k of the list), whose bits are
-// gathered from the store 8 or 16 at a time; a run also never names a net twice, which
-// lets an output run be written by difference. The fast form holds when the lists that
+// gathered from the store 16 at a time; a run also never names a net twice, which lets
+// an output run be written by difference. The fast form holds when the lists that
 // the family header names have at most 64 nets: the cell is computed in one machine
 // word. Gathered words keep every bit above their list's length 0.
 enum : uint8_t {
+  // Operator and multiplexer records only (the flip-flops keep parameters in these
+  // bits): the list names only the constant nets 0 and 1, at most 32 of them, as Yosys
+  // writes a constant operand. Its first-net slot holds the positions that name net 1,
+  // so that the value comes from the two constant nets' bytes without the list.
+  kShapeConstA = 0x02,
+  kShapeConstB = 0x04,
   kShapeFast = 0x10,
   kShapeRunA = 0x20,
   kShapeRunB = 0x40,
@@ -46,6 +54,11 @@ inline const uint32_t* span_nets(const CellPool& pool, NetSpan s) { return pool.
 
 // True when the span holds at least one net and its nets are consecutive.
 bool is_run(const CellPool& pool, NetSpan s);
+
+// True when the span holds 1 to 32 nets, each of them net 0 or net 1.
+bool is_constant_list(const CellPool& pool, NetSpan s);
+// The positions of such a list that name net 1.
+uint32_t constant_ones(const CellPool& pool, NetSpan s);
 
 // Every net of the span below num_nets.
 bool span_in_range(const CellPool& pool, NetSpan s, size_t num_nets);
@@ -80,12 +93,15 @@ inline uint64_t pack8(uint64_t bytes) {
   return ((bytes & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
 }
 
+// Bit 0 of each of 16 bytes, the first byte lowest.
 #if defined(__SSE2__)
-// Bit 0 of each of 16 bytes: shifted to bit 7, where movemask collects it.
+// Shifted to bit 7, where movemask collects it.
 inline uint64_t pack16(const uint8_t* p) {
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi64(x, 7))) & 0xFFFFu;
 }
+#else
+inline uint64_t pack16(const uint8_t* p) { return pack8(load_le64(p)) | (pack8(load_le64(p + 8)) << 8); }
 #endif
 
 // Bit 0 of bytes p[0 .. n), n in [0, 64], p[0] in bit 0. Reads no byte outside that
@@ -93,20 +109,12 @@ inline uint64_t pack16(const uint8_t* p) {
 // where two groups overlap they bring the same bits, so OR-ing them in is harmless. The
 // groups are independent of each other, with no branch on n within a size class.
 inline uint64_t gather_bytes64(const uint8_t* p, uint32_t n) {
-#if defined(__SSE2__)
   if (n >= 16) {
     uint32_t last = n - 16;
     uint32_t o1 = last < 16 ? last : 16;
     uint32_t o2 = last < 32 ? last : 32;
     return pack16(p) | (pack16(p + o1) << o1) | (pack16(p + o2) << o2) | (pack16(p + last) << last);
   }
-#else
-  if (n >= 16) {
-    uint64_t v = 0;
-    for (uint32_t i = 0; i + 8 <= n; i += 8) v |= pack8(load_le64(p + i)) << i;
-    return v | (pack8(load_le64(p + n - 8)) << (n - 8));
-  }
-#endif
   if (n >= 8) return pack8(load_le64(p)) | (pack8(load_le64(p + n - 8)) << (n - 8));
   if (n >= 4) return pack8(load_le32(p)) | (pack8(load_le32(p + n - 4)) << (n - 4));
   if (n == 0) return 0;
@@ -115,32 +123,65 @@ inline uint64_t gather_bytes64(const uint8_t* p, uint32_t n) {
          (static_cast<uint64_t>(p[n - 1] & 1) << (n - 1));
 }
 
+// The values of the run of n nets from `first` (n at most 64), the first in bit 0. A run
+// of up to 16 nets, the commonest, takes one 16-byte load with no branch on n: the load
+// lies flush with the run's end, or at its start when the run ends below net 16, and so
+// inside the store unless the store itself has fewer than 32 nets.
+inline uint64_t gather_run64(const NetStore& store, uint32_t first, uint32_t n) {
+  const uint8_t* st = store.state_data();
+  if (n <= 16) {
+    const uint32_t end = first + n;
+    const uint32_t at = end >= 16 ? end - 16 : first;
+    if (at + 16 <= store.num_nets()) [[likely]]
+      return (pack16(st + at) >> (first - at)) & ((uint64_t{1} << n) - 1);
+  }
+  return gather_bytes64(st + first, n);
+}
+
 // The values of up to 64 listed nets, the first in bit 0.
-inline uint64_t gather_list64(const uint8_t* st, const uint32_t* nets, uint32_t n) {
+inline uint64_t gather_list64(const NetStore& store, const uint32_t* nets, uint32_t n) {
+  const uint8_t* st = store.state_data();
   uint64_t v = 0;
   for (uint32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(st[nets[i]] & 1) << i;
   return v;
 }
 
 // The values of the first n (at most 64) nets of a list; `run` says it is consecutive.
-inline uint64_t gather64(const uint8_t* st, const uint32_t* nets, uint32_t n, bool run) {
-  if (run) return gather_bytes64(st + nets[0], n);
-  return gather_list64(st, nets, n);
+inline uint64_t gather64(const NetStore& store, const uint32_t* nets, uint32_t n, bool run) {
+  if (run) return gather_run64(store, nets[0], n);
+  return gather_list64(store, nets, n);
+}
+
+// The value of the first n nets of a constant list whose positions naming net 1 are
+// `ones`: the others name net 0. Both nets are read, since sticking or unsticking can
+// change them.
+inline uint64_t gather_constants64(const NetStore& store, uint64_t ones, uint32_t n) {
+  const uint8_t* st = store.state_data();
+  ones &= low_mask(n);
+  const uint64_t zeros = low_mask(n) & ~ones;
+  return (ones & (0 - static_cast<uint64_t>(st[kConst1Net] & 1))) |
+         (zeros & (0 - static_cast<uint64_t>(st[kConst0Net] & 1)));
+}
+
+// A list of at most 64 nets of a cell record, its span in f[slot], f[slot + 1]: gathered
+// from its first net in f[first_slot] when it is a run (`run_flag`), from the constant
+// nets when it is a constant list (`const_flag`), else net by net from the pool.
+inline uint64_t gather_slot64(const NetStore& store, const CellPool& pool, const SimCell& c, int slot,
+                              int first_slot, uint8_t run_flag, uint8_t const_flag = 0) {
+  const uint32_t n = c.f[slot + 1];
+  if (c.flags & run_flag) return gather_run64(store, c.f[first_slot], n);
+  if (c.flags & const_flag) return gather_constants64(store, c.f[first_slot], n);
+  return gather_list64(store, span_nets(pool, c.span(slot)), n);
 }
 
 // ---- Writing: every output bit through the write rule, bit 0 first. ----
 
 // Writes bits [0, n) of v (n at most 64) to the run of nets from `first`. A run holds
 // distinct nets, so only the bits that differ from the stored values need the write
-// rule; the others would be unchanged writes, which the rule ignores. The order of the
-// remaining writes stays bit 0 first.
+// rule: the word is compared as a whole, and the store's bulk form takes the bits that
+// differ, bit 0 first. Bits of v at n and above are ignored.
 inline void scatter_run64(NetStore& store, uint32_t first, uint32_t n, uint64_t v) {
-  uint64_t diff = (gather_bytes64(store.state_data() + first, n) ^ v) & low_mask(n);
-  while (diff != 0) {
-    unsigned i = static_cast<unsigned>(std::countr_zero(diff));
-    store.write(first + i, static_cast<Bit>((v >> i) & 1));
-    diff &= diff - 1;
-  }
+  store.write_run(first, (gather_run64(store, first, n) ^ v) & low_mask(n), v);
 }
 
 // The same for listed nets, each bit through the write rule: a list may name a net
@@ -154,6 +195,16 @@ inline void scatter64(NetStore& store, const uint32_t* nets, uint32_t n, bool ru
     scatter_run64(store, nets[0], n, v);
   } else {
     scatter_list64(store, nets, n, v);
+  }
+}
+
+// The first n bits of v into a list of a cell record (a run as gather_slot64 finds it).
+inline void scatter_slot64(NetStore& store, const CellPool& pool, const SimCell& c, int slot, int first_slot,
+                           uint8_t run_flag, uint32_t n, uint64_t v) {
+  if (c.flags & run_flag) {
+    scatter_run64(store, c.f[first_slot], n, v);
+  } else {
+    scatter_list64(store, span_nets(pool, c.span(slot)), n, v);
   }
 }
 

@@ -10,10 +10,15 @@ uint8_t set_operands(SimCell& c, const CellPool& pool, NetSpan a, NetSpan b, Net
   uint8_t flags = 0;
   const NetSpan lists[] = {a, b, y};
   const uint8_t runs[] = {kShapeRunA, kShapeRunB, kShapeRunY};
+  const uint8_t constants[] = {kShapeConstA, kShapeConstB};
   for (int i = 0; i < 3; ++i) {
-    if (!is_run(pool, lists[i])) continue;
-    flags |= runs[i];
-    if (run_starts != kNoRunStarts) c.f[run_starts + i] = pool.words[lists[i].offset];
+    if (is_run(pool, lists[i])) {
+      flags |= runs[i];
+      if (run_starts != kNoRunStarts) c.f[run_starts + i] = pool.words[lists[i].offset];
+    } else if (i < 2 && run_starts != kNoRunStarts && is_constant_list(pool, lists[i])) {
+      flags |= constants[i];
+      c.f[run_starts + i] = constant_ones(pool, lists[i]);
+    }
   }
   return flags;
 }

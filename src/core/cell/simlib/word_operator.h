@@ -14,15 +14,18 @@ namespace tesvori::word {
 //   f[0], f[1]  A (span)
 //   f[2], f[3]  B (span; empty for the one-operand kinds)
 //   f[4], f[5]  Y (span)
-//   f[6..8]     the first nets of A, B and Y where they are runs
-//   flags       kFlagSigned, kShapeRunA/B/Y, kShapeFast (|A|, |B|, |Y| all at most 64)
+//   f[6..8]     the first nets of A, B and Y where they are runs; for A and B where
+//               they are constant lists, the positions that name net 1
+//   flags       kFlagSigned, kShapeRunA/B/Y, kShapeConstA/B, kShapeFast (|A|, |B|, |Y|
+//               all at most 64)
 SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
                            bool is_signed);
 
 // The lists A, B and Y that the operator and multiplexer records share: writes their
 // spans into kSlotA, kSlotB and kSlotY and gives their kShapeRun flags. With a
 // `run_starts` slot, also the first nets of the runs into f[run_starts .. run_starts + 2],
-// from where the one-word form reads a run without the pool.
+// from where the one-word form reads a run without the pool, and for an A or B that is
+// a constant list its kShapeConst flag and the positions naming net 1 there instead.
 inline constexpr int kNoRunStarts = -1;
 uint8_t set_operands(SimCell& c, const CellPool& pool, NetSpan a, NetSpan b, NetSpan y,
                      int run_starts = kNoRunStarts);
@@ -70,33 +73,19 @@ struct OneWord {
 
 // The one-word form: every list at most 64 bits and no range tests. Reads A (and B when
 // kTwo, extended from its top bit only when `sign_b` allows), writes the low |Y| bits of
-// compute(a, b, OneWord). Gives false when the cell needs the multi-word form. The
-// commonest shape, every list a run, reads nothing from the pool.
+// compute(a, b, OneWord). Gives false when the cell needs the multi-word form. A list
+// that is a run is read without the pool.
 template <bool kTwo, class Compute>
-inline bool eval_one_word(const SimCell& c, EvalContext& ctx, bool sign_b, Compute compute) {
+TESVORI_ALWAYS_INLINE bool eval_one_word(const SimCell& c, EvalContext& ctx, bool sign_b, Compute compute) {
   const uint8_t f = c.flags;
-  if ((f & kShapeFast) == 0 || c.checked != 0) return false;
-  constexpr uint8_t kRuns = kShapeRunA | kShapeRunY | (kTwo ? kShapeRunB : 0);
-  const uint8_t* st = ctx.store.state_data();
+  if ((f & kShapeFast) == 0 || c.checked != 0) [[unlikely]]
+    return false;
+  NetStore& store = ctx.store;
   const OneWord w{c.f[kSlotA + 1], c.f[kSlotB + 1], c.f[kSlotY + 1], (f & kFlagSigned) != 0};
-  if ((f & kRuns) == kRuns) {
-    uint64_t a = extend64(gather_bytes64(st + c.f[kSlotFirstA], w.na), w.na, w.sign);
-    uint64_t b = kTwo ? extend64(gather_bytes64(st + c.f[kSlotFirstB], w.nb), w.nb, w.sign && sign_b) : 0;
-    scatter_run64(ctx.store, c.f[kSlotFirstY], w.ny, compute(a, b, w));
-    return true;
-  }
-  const uint32_t* words = ctx.pool.words.data();
-  uint64_t a = (f & kShapeRunA) ? gather_bytes64(st + c.f[kSlotFirstA], w.na)
-                                : gather_list64(st, words + c.f[kSlotA], w.na);
-  uint64_t b = 0;
-  if (kTwo)
-    b = (f & kShapeRunB) ? gather_bytes64(st + c.f[kSlotFirstB], w.nb) : gather_list64(st, words + c.f[kSlotB], w.nb);
+  uint64_t a = gather_slot64(store, ctx.pool, c, kSlotA, kSlotFirstA, kShapeRunA, kShapeConstA);
+  uint64_t b = kTwo ? gather_slot64(store, ctx.pool, c, kSlotB, kSlotFirstB, kShapeRunB, kShapeConstB) : 0;
   uint64_t r = compute(extend64(a, w.na, w.sign), extend64(b, w.nb, w.sign && sign_b), w);
-  if (f & kShapeRunY) {
-    scatter_run64(ctx.store, c.f[kSlotFirstY], w.ny, r);
-  } else {
-    scatter_list64(ctx.store, words + c.f[kSlotY], w.ny, r);
-  }
+  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotFirstY, kShapeRunY, w.ny, r);
   return true;
 }
 

@@ -156,7 +156,9 @@ TEST(CellNetsForms, EveryKindHasAFormOfItsFamily) {
     if (single_bit) {
       EXPECT_GE(pins.outputs, 1);
       EXPECT_LE(pins.inputs + pins.outputs, 10);
-      if (form == NetForm::ClockedPins) EXPECT_GE(pins.inputs, 2);  // a clock and data
+      if (form == NetForm::ClockedPins) {
+        EXPECT_GE(pins.inputs, 2);  // a clock and data
+      }
     } else {
       EXPECT_EQ(pins.inputs + pins.outputs, 0);
     }

@@ -1,5 +1,9 @@
 // design_constructor.cpp: HardwareDesign(netlist_path, torder_path, config, ...): the
 // arguments, the kernel's construction, and the port arrays of the new design.
+#include <unistd.h>
+
+#include <cxxabi.h>
+
 #include <new>
 #include <optional>
 #include <string>
@@ -268,9 +272,20 @@ struct ReleasedLock {
 
 void release_lock(void* user) { static_cast<ReleasedLock*>(user)->saved = PyEval_SaveThread(); }
 
+// At exit the interpreter (3.11 to 3.13) ends a thread that asks for the lock back with
+// pthread_exit. Its forced unwind would pass the core's frames, where a destructor cannot
+// let it through, and this call's own, whose owners would release Python objects without
+// the lock while the main thread finalizes: the thread is parked here instead, holding
+// nothing, as later interpreters park it themselves, until the process ends.
 void take_lock(void* user) {
   auto* lock = static_cast<ReleasedLock*>(user);
-  PyEval_RestoreThread(std::exchange(lock->saved, nullptr));
+  PyThreadState* saved = std::exchange(lock->saved, nullptr);
+  if (saved == nullptr) return;
+  try {
+    PyEval_RestoreThread(saved);
+  } catch (abi::__forced_unwind&) {
+    for (;;) pause();
+  }
 }
 
 bool signal_raised(void*) { return PyErr_CheckSignals() != 0; }

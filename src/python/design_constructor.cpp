@@ -21,6 +21,7 @@
 #include "python/port_config.h"
 #include "python/ports.h"
 #include "python/py_ref.h"
+#include "python/test_hooks.h"
 #include "sim/design_builder.h"
 
 namespace tesvori::py {
@@ -318,6 +319,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   new (&owner->design) HardwareDesign(std::move(built).value());
   owner->constructed = true;
   owner->ports = nullptr;
+  if (!apply_schedule_hook(owner->design)) return nullptr;
 
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));
   if (!dict) return nullptr;

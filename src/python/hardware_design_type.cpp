@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "python/design_lifetime.h"
+#include "python/test_hooks.h"
 #include "python/type_cache.h"
 
 namespace tesvori::py {
@@ -47,6 +48,7 @@ void design_dealloc(PyObject* self) {
 
 PyGetSetDef design_getset[] = {
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    TESVORI_DESIGN_HOOK_GETSET
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

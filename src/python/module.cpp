@@ -11,7 +11,7 @@
 #include "python/port_config.h"
 #include "python/ports.h"
 #include "python/py_ref.h"
-#include "python/signal_poll.h"
+#include "python/test_hooks.h"
 
 namespace tesvori::py {
 namespace {
@@ -80,7 +80,7 @@ PyObject* init_module() {
   if (PyObject* cached = g_module.load(std::memory_order_acquire)) return Py_NewRef(cached);
   // Once, at the first import rather than per design: the polls are counted over the
   // process, so the setting must be one for every design.
-  if (!read_signal_at_poll()) return nullptr;
+  if (!read_import_hooks()) return nullptr;
 
   PyRef module = PyRef::steal(PyModule_Create(&g_module_def));
   if (!module) return nullptr;

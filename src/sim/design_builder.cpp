@@ -162,11 +162,7 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
     ports.insert_or_assign(name.str(), PortInfo{{1, width}, port.direction,
                                           nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
   }
-  HardwareDesign design(std::move(w), std::move(cells), std::move(pool), std::move(*store), std::move(ports));
-  // The reference schedule, for tests and measurements; read once, here.
-  if (const char* schedule = std::getenv("TESVORI_SCHEDULE"); schedule != nullptr && std::strcmp(schedule, "full") == 0)
-    design.set_schedule(Schedule::FullPass);
-  return design;
+  return HardwareDesign(std::move(w), std::move(cells), std::move(pool), std::move(*store), std::move(ports));
 }
 
 Result<uint32_t, PortConfigError> apply_port_config(HardwareDesign& design, std::string_view name,

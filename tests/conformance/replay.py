@@ -12,6 +12,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import numpy as np
+import pytest
 
 import tesvori
 from flow import RESET_CYCLES
@@ -88,10 +89,14 @@ def all_toggles(design):
 
 def replay_full_pass(net, steps, monkeypatch):
     """replay() with the full-pass schedule, the reference of the event-driven one
-    (TESVORI_SCHEDULE is read when a design is built)."""
+    (TESVORI_SCHEDULE, which test builds of the module read when a design is built)."""
+    if not hasattr(tesvori.HardwareDesign, "_schedule"):
+        pytest.skip("the module was built without its test hooks (cmake.define.TESVORI_TEST_HOOKS=ON)")
     with monkeypatch.context() as m:
         m.setenv("TESVORI_SCHEDULE", "full")
-        return replay(net, steps)
+        trace, d = replay(net, steps)
+    assert d._schedule == "full"
+    return trace, d
 
 
 def first_mismatch(expected, got, label, first_step=0):

@@ -9,7 +9,7 @@ import textwrap
 import pytest
 
 import tesvori
-from conftest import EXAMPLES, counter, load, port_bits, run_child
+from conftest import EXAMPLES, counter, load, needs_test_hooks, port_bits, run_child
 
 PC = tesvori.PortConfig
 
@@ -206,6 +206,7 @@ def interrupted_child(code, at_poll):
 CYCLES_PER_POLL = 1024
 
 
+@needs_test_hooks
 @pytest.mark.parametrize("run", ["eval_clocked", "eval_reset_clocked"])
 @pytest.mark.parametrize("polls_before, at_poll", [(0, 1), (0, 3), (2, 3)])
 def test_ctrl_c_ends_a_long_clocked_run(run, polls_before, at_poll):
@@ -229,6 +230,7 @@ def test_ctrl_c_ends_a_long_clocked_run(run, polls_before, at_poll):
     assert out == f"{cycles} {after}\n3\n"
 
 
+@needs_test_hooks
 def test_ctrl_c_ends_a_long_settle(tmp_path):
     n = 20001  # an odd ring of inverters never settles, and a pass is long
     cells = {f"i{k}": {"type": "$_NOT_", "connections": {"A": [2 + k], "Y": [2 + (k + 1) % n]}} for k in range(n)}
@@ -253,6 +255,7 @@ def test_ctrl_c_ends_a_long_settle(tmp_path):
     assert out == f"{(n - 1) * passes}\n{{'': 0}}\n"
 
 
+@needs_test_hooks
 @pytest.mark.parametrize("value", ["", "0", "-1", " 2", "2x"])
 def test_a_malformed_poll_setting_fails_the_import(value):
     child = run_child("import tesvori", env={**os.environ, "TESVORI_SIGNAL_AT_POLL": value})

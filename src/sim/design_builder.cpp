@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -146,14 +147,17 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
     cells.push_back(cell.value());
   }
 
-  // Sized from the netnames alone, in 32-bit arithmetic: net 4294967295 wraps to an
-  // empty store, which cannot hold the constant nets.
-  NetId num_nets = static_cast<NetId>(w.max_net_id + 1u);
-  auto store = NetStore::create(num_nets);
-  if (!store) throw std::bad_alloc();
-
   const Module* top = w.netlist.modules.find(w.top_module);
   if (top == nullptr) return err(CoreError(SimError::missing_module()));
+  // Sized from the netnames and the top module's ports (whose reads and writes use their
+  // own bits), in 32-bit arithmetic: net 4294967295 wraps to an empty store, which
+  // cannot hold the constant nets.
+  NetId max_net = w.max_net_id;
+  for (const auto& entry : top->ports)
+    if (auto nets = bits_to_net_ids(entry.second.bits); nets.ok())
+      for (NetId net : *nets) max_net = std::max(max_net, net);
+  auto store = NetStore::create(static_cast<NetId>(max_net + 1u));
+  if (!store) throw std::bad_alloc();
   HardwareDesign::PortTable ports;
   for (const auto& [name, port] : top->ports) {
     if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,6 +156,26 @@ bool copy_into(PyObject* stored, PyObject* value) {
   return static_cast<bool>(copied);
 }
 
+// Drives the nets from the port's array as it is now, the exception of the failed
+// copyto kept: NumPy may complete a copy and then raise (a warning made an error, say),
+// and the nets must not keep a value that the array no longer shows.
+int drive_after_failed_copy(PortsObject* ports, const PortSlot* slot, std::string_view name, PyObject* stored) {
+  PyRef failure = fetch_exception();
+  DesignObject& owner = design_of(ports);
+  {
+    Borrow held = borrow_design(owner);
+    std::optional<RawElements> elements;
+    if (slot != nullptr) elements = direct_elements(*slot, stored, ElementUse::Read);
+    if (elements) {
+      drive_nets(owner.design, *slot, *elements);
+    } else if (!set_port_from_array(owner.design, name, stored)) {
+      PyErr_Clear();  // the array cannot be driven at all: the copy's failure says more
+    }
+  }
+  restore_exception(std::move(failure));
+  return -1;
+}
+
 int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
   PortsObject* ports = as_ports(self);
   Borrow borrow = borrow_ports(ports);
@@ -169,7 +190,7 @@ int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
   // where most of a write's time would go.
   bool filled = elements && plainly_writeable(stored.get()) && copy_like_copyto(stored.get(), *elements, value);
   if (!filled) {
-    if (!copy_into(stored.get(), value)) return -1;
+    if (!copy_into(stored.get(), value)) return drive_after_failed_copy(ports, &slot, slot.text, stored.get());
     // Code that copyto ran may have changed the array.
     elements = direct_elements(slot, stored.get(), ElementUse::Read);
   }
@@ -201,7 +222,7 @@ int assign_by_text(PyObject* self, PyObject* name, PyObject* value) {
   }
   PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, name));
   if (!stored) return -1;
-  if (!copy_into(stored.get(), value)) return -1;
+  if (!copy_into(stored.get(), value)) return drive_after_failed_copy(ports, nullptr, *text, stored.get());
   DesignObject& owner = design_of(ports);
   Borrow held = borrow_design(owner);
   return set_port_from_array(owner.design, *text, stored.get()) ? 0 : -1;

@@ -1,6 +1,7 @@
 """The Ports attribute protocol: reading outputs, writing inputs, and its refusals."""
 
 import json
+import warnings
 
 import numpy as np
 import pytest
@@ -237,3 +238,17 @@ def test_ports_whose_nets_no_netname_names(tmp_path, a_net, y_net, toggles):
         seen.append(int(d.ports.y[0]))
     assert seen == [1, 0, 1]
     assert d.toggle_count(by_net=False) == {"": toggles}
+
+
+@pytest.mark.parametrize("value", [np.float64(1e10), np.array([1e10]), 1e10], ids=["scalar", "array", "float"])
+def test_a_write_that_numpy_completes_and_then_fails_drives_what_the_array_holds(wires, value):
+    # NumPy casts 1e10 to float16 inf and then warns, here as an error: the array may
+    # hold the new value, and the nets then hold it too.
+    d = wires.design({"a16": PC(dtype=np.float16), "y16": PC(dtype=np.float16)})
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(RuntimeWarning, match="overflow"):
+            d.ports.a16 = value
+    assert d.ports.y16.tobytes() == d.ports.a16.tobytes()
+    d.ports.a16 = 2  # and the port goes on as before
+    assert d.ports.y16.tolist() == [2.0]

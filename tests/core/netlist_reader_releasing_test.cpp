@@ -22,7 +22,10 @@ std::string heavy_nets(size_t bytes) {
     std::string n = std::to_string(i);
     if (i > 0) doc += ",\n";
     doc += "\"net" + n + "\":{\"hide_name\":" + std::to_string(i % 2) + ",\"bits\":[";
-    for (size_t b = 0; b < 24; ++b) doc += (b ? "," : "") + std::to_string(2 + i * 24 + b);
+    for (size_t b = 0; b < 24; ++b) {
+      if (b) doc += ',';
+      doc += std::to_string(2 + i * 24 + b);
+    }
     doc += "],\"attributes\":{\"src\":\"design.v:" + n + ".1-" + n + ".80 " + std::string(60, 'a' + i % 26) + "\"}}";
   }
   return doc + "}}}}";

@@ -319,6 +319,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   new (&owner->design) HardwareDesign(std::move(built).value());
   owner->constructed = true;
   owner->ports = nullptr;
+  owner->ports_parked = false;
   if (!apply_schedule_hook(owner->design)) return nullptr;
 
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));

@@ -5,9 +5,13 @@
 // memory, would wait for the cyclic collector, which does not see that memory. So the
 // Ports object holds its design only once something besides the design holds the Ports
 // object: a design that nothing refers to any more is freed at once. When such a design
-// is about to be freed and its Ports object is still held elsewhere, the design is kept
-// (its finalizer makes the Ports object's reference strong), and the two are then an
-// ordinary cycle for the collector.
+// is about to be freed and its Ports object is still held elsewhere (`ports = d.ports`
+// outliving `d`), its finalizer makes the Ports object's reference strong and takes the
+// `ports` entry out of the design's dictionary ("parks" it): nothing then refers from
+// the design to the Ports object, and the two go when the last reference to the Ports
+// object does. Should the design be reached again meanwhile (a weak reference, the
+// collector's lists), its next attribute or `__dict__` access puts the entry back, and
+// the two are then an ordinary cycle for the collector.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -31,5 +35,9 @@ int visit_held_design(PortsObject* ports, visitproc visit, void* arg);
 // The design's finalizer, and the cut from the design side when it is freed.
 void design_finalize(PyObject* self);
 void detach_ports(DesignObject* design);
+
+// Puts a parked `ports` entry back, unless the dictionary has one by then; false with
+// the error set when that fails. Called before every attribute or dictionary access.
+bool unpark_ports(PyObject* self);
 
 }  // namespace tesvori::py

@@ -42,6 +42,7 @@ phase() {  # name, command...
 
 tables() {
   python3 tools/gen_std_cells.py --check
+  echo "std_cell_table.inc: up to date"  # the script itself says nothing then
   python3 tools/gate_truth_tables.py --check
   python3 tools/asap7_truth_tables.py --check
 }

@@ -19,6 +19,9 @@ PYTEST_COUNT = re.compile(r"(\d+) (passed|failed|skipped|errors?|xfailed|xpassed
 CTEST = re.compile(r"\d+% tests passed(?:, (\d+) tests? failed)? out of (\d+)")
 CTEST_SKIPPED = re.compile(r"^\s*\d+ - .* \(Skipped\)$", re.M)
 GTEST = re.compile(r"^\[  (PASSED|FAILED|SKIPPED) *\] (\d+) tests?", re.M)
+# test.sh's own lines for checks that are not tests of a framework: a fuzz target, a
+# generated table, mypy.stubtest.
+CHECK = re.compile(r"^-- \S+: (passed|FAILED)$|^\S+: (up to date)$|^(Success): no issues found", re.M)
 
 
 def counts(text):
@@ -51,6 +54,12 @@ def counts(text):
                 failed += n
             else:
                 skipped += n
+    for groups in CHECK.findall(text):
+        found = True
+        if "FAILED" in groups:
+            failed += 1
+        else:
+            passed += 1
     return (passed, failed, skipped) if found else None
 
 

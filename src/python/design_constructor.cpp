@@ -18,6 +18,7 @@
 #include "python/conversions.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
+#include "python/messages.h"
 #include "python/port_config.h"
 #include "python/ports.h"
 #include "python/py_ref.h"
@@ -119,7 +120,7 @@ bool convert_cell_mapping(PyObject* obj, Arguments& out) {
     if (!type) return fail_argument(name);
     if (!PyTuple_Check(value)) return cast_failure(value, "tuple", name);
     if (PyTuple_GET_SIZE(value) != 2) {
-      PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd", PyTuple_GET_SIZE(value));
+      raise_message(Message::TupleLength, std::to_string(PyTuple_GET_SIZE(value)));
       return false;
     }
     CellMapEntry entry;

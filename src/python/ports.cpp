@@ -16,6 +16,7 @@
 #include "python/design_lifetime.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
+#include "python/messages.h"
 #include "python/numpy_api.h"
 #include "python/port_access.h"
 #include "python/port_conversion.h"
@@ -66,7 +67,7 @@ bool set_port_from_array(HardwareDesign& design, std::string_view name, PyObject
       drive_nets(design, *nets, bits);
       driven = true;
     } else {
-      set_error(PyExc_AttributeError, sim_error_message(SimError::missing_port(std::string(name))));
+      raise_missing_port(name);
     }
   }
   t_bits = std::move(bits);
@@ -116,7 +117,7 @@ PyObject* lookup_by_text(PyObject* self, PyObject* name) {
 PyObject* lookup_port(PyObject* self, const PortSlot& slot) {
   PortsObject* ports = as_ports(self);
   Borrow borrow = borrow_ports(ports);
-  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, slot.name));
+  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, slot.name.get()));
   if (!value) return nullptr;
   if (!slot.output) return value.release();
   DesignObject& owner = design_of(ports);
@@ -180,10 +181,10 @@ int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
   PortsObject* ports = as_ports(self);
   Borrow borrow = borrow_ports(ports);
   if (slot.output) {
-    PyErr_Format(PyExc_AttributeError, "Cannot set output port `%U`", slot.name);
+    raise_message(Message::OutputPortSet, slot.text);
     return -1;
   }
-  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, slot.name));
+  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, slot.name.get()));
   if (!stored) return -1;
   auto elements = direct_elements(slot, stored.get(), ElementUse::Overwrite);
   // copyto's result for the values it takes without running Python code, which is
@@ -211,13 +212,13 @@ int assign_by_text(PyObject* self, PyObject* name, PyObject* value) {
   int output = is_member(ports->outputs, name);
   if (output < 0) return -1;
   if (output > 0) {
-    PyErr_Format(PyExc_AttributeError, "Cannot set output port `%U`", name);
+    raise_message(Message::OutputPortSet, *text);
     return -1;
   }
   int input = is_member(ports->inputs, name);
   if (input < 0) return -1;
   if (input == 0) {
-    PyErr_Format(PyExc_AttributeError, "Port `%U` doesn't exist", name);
+    raise_missing_port(*text);
     return -1;
   }
   PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, name));
@@ -230,7 +231,7 @@ int assign_by_text(PyObject* self, PyObject* name, PyObject* value) {
 
 int assign(PyObject* self, PyObject* name, PyObject* value) {
   if (value == nullptr) {
-    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+    raise_message(Message::AttributeDelete);
     return -1;
   }
   const PortSlot* slot = find_slot(as_ports(self), name);

@@ -87,6 +87,15 @@ bool unpark_ports(PyObject* self) {
   return true;
 }
 
+void ports_finalize(PyObject* self) {
+  auto* ports = reinterpret_cast<PortsObject*>(self);
+  if (!ports->holds_design || ports->design == nullptr) return;
+  if (!as_design(ports->design)->ports_parked || Py_REFCNT(ports->design) <= 1) return;
+  PyRef pending = fetch_exception();
+  if (!unpark_ports(ports->design)) PyErr_Clear();
+  restore_exception(std::move(pending));
+}
+
 void detach_ports(DesignObject* design) {
   PortsObject* ports = std::exchange(design->ports, nullptr);
   if (ports == nullptr) return;

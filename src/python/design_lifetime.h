@@ -10,8 +10,9 @@
 // `ports` entry out of the design's dictionary ("parks" it): nothing then refers from
 // the design to the Ports object, and the two go when the last reference to the Ports
 // object does. Should the design be reached again meanwhile (a weak reference, the
-// collector's lists), its next attribute or `__dict__` access puts the entry back, and
-// the two are then an ordinary cycle for the collector.
+// collector's lists), its next attribute or `__dict__` access puts the entry back, as
+// does the Ports object's finalizer should its last reference go while the design is held
+// elsewhere; the two are then an ordinary cycle for the collector.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -28,6 +29,10 @@ void attach_ports(PortsObject* ports, PyObject* design);
 // Cuts the tie from the Ports side (its clear and dealloc); the design's reference, if
 // it was strong, is released.
 void detach_design(PortsObject* ports);
+
+// The Ports object's finalizer: keeps it, back in its design's dictionary, when it is
+// about to be freed while it holds a parked design that something else holds too.
+void ports_finalize(PyObject* self);
 
 // Visits the design only when the Ports object holds it.
 int visit_held_design(PortsObject* ports, visitproc visit, void* arg);

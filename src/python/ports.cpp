@@ -273,6 +273,9 @@ int ports_clear(PyObject* self) {
 }
 
 void ports_dealloc(PyObject* self) {
+  // Tracked still, as the design's dealloc is, so that a Ports object its finalizer
+  // keeps stays collectable.
+  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   ports_clear(self);
@@ -297,6 +300,7 @@ PyType_Slot ports_slots[] = {
     {Py_tp_getattro, reinterpret_cast<void*>(ports_getattro)},
     {Py_tp_setattro, reinterpret_cast<void*>(ports_setattro)},
     {Py_tp_dealloc, reinterpret_cast<void*>(ports_dealloc)},
+    {Py_tp_finalize, reinterpret_cast<void*>(ports_finalize)},
     {Py_tp_traverse, reinterpret_cast<void*>(ports_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(ports_clear)},
     {Py_tp_getset, ports_getset},

@@ -112,6 +112,22 @@ def test_a_design_dropped_before_a_local_alias_of_its_ports_is_freed_at_once():
         assert [r() for r in refs] == [None] * 50
 
 
+def test_a_design_reached_again_keeps_its_ports_when_their_alias_goes():
+    with CollectorOff():
+        d = counter()
+        ports = d.ports
+        ref = weakref.ref(d)
+        del d
+        d = ref()  # no attribute read yet
+        del ports
+        d.ports.en = 1
+        d.eval_clocked(3)
+        assert d.ports.count[0] == 3 and sorted(vars(d)) == ["modules", "ports"]
+        del d
+    gc.collect()
+    assert ref() is None
+
+
 def test_a_design_reached_again_after_its_ports_held_it_has_its_ports():
     with CollectorOff():
         d = counter()

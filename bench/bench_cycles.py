@@ -12,7 +12,8 @@ Designs: the picorv32 fixtures (gate level and ASAP7, from ../shared) and the
 conformance designs in every flavour (synthesized with Yosys first; pass --work DIR to
 keep the netlists for the next run). Each design and schedule runs in a subprocess of
 its own, with TESVORI_SCHEDULE=full for the reference, since the schedule is chosen when
-a design is built. "same" says whether both schedules read identical outputs.
+a design is built; only a test build of the module reads it (scripts/test.sh makes them,
+build/venv-*). "same" says whether both schedules read identical outputs.
 
     python bench/bench_cycles.py [--quick] [--cycles N] [--rounds R] [--work DIR] [--only NAME ...]
 
@@ -52,6 +53,8 @@ def worker(spec):
     if reset:
         cfg[reset[0]] = tesvori.PortConfig(reset=True, polarity=reset[1])
     d = tesvori.HardwareDesign(spec["netlist"], spec["torder"], cfg)
+    if getattr(d, "_schedule", None) != os.environ.get("TESVORI_SCHEDULE", "event"):
+        sys.exit("bench_cycles.py needs a test build of the module (cmake.define.TESVORI_TEST_HOOKS=ON)")
     ins = {n: w for n, dirn, w in ports if dirn == "input"}
     outs = [(n, w) for n, dirn, w in ports if dirn == "output"]
     steps = spec["steps"]

@@ -41,13 +41,25 @@ clang_rt_deb() {
 # pip repeats a warning per package about index locations this machine does not have.
 quiet_pip() { "$@" 2> >(grep -v '^WARNING: Location' >&2); }
 
+# The pip options that build the module with its test hooks, in a build folder of its
+# own. Spelled --config-settings, which pip knows since 22.1 (Debian 12's is 23.0.1;
+# -C came with 23.1).
+test_hooks_options=(--config-settings=cmake.define.TESVORI_TEST_HOOKS=ON
+                    "--config-settings=build-dir=build/test-hooks-{wheel_tag}")
+
 # Makes the environment $2 with the interpreter $1 unless it exists, installs what
-# pyproject.toml lists for the build and the extras $3..., then the module.
+# pyproject.toml lists for the build and the extras $3..., then the module: as users get
+# it, or, after the extras, --test-hooks: with the hooks that the tests use.
 python_env() {
-  local py=$1 venv=$2 requirements
+  local py=$1 venv=$2 requirements extras=() options=()
   shift 2
+  for arg in "$@"; do
+    if [ "$arg" = --test-hooks ]; then options=("${test_hooks_options[@]}"); else extras+=("$arg"); fi
+  done
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-  mapfile -t requirements < <("$venv/bin/python" scripts/requirements.py "$@")
+  mapfile -t requirements < <("$venv/bin/python" scripts/requirements.py "${extras[@]}")
+  echo "-- $venv: installing ${requirements[*]}"
   quiet_pip "$venv/bin/python" -m pip install -q "${requirements[@]}"
-  quiet_pip "$venv/bin/python" -m pip install -q --no-build-isolation .
+  echo "-- $venv: building and installing the module${options:+ with its test hooks} (minutes the first time)"
+  quiet_pip "$venv/bin/python" -m pip install -q --no-build-isolation "${options[@]}" .
 }

@@ -15,11 +15,14 @@ source scripts/lib.sh
 venv=build/venv-sanitized
 [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
 mapfile -t requirements < <("$venv/bin/python" scripts/requirements.py test)
+echo "-- $venv: installing ${requirements[*]}"
 quiet_pip "$venv/bin/python" -m pip install -q "${requirements[@]}"
+# --config-settings, not -C, which pip knows only since 23.1.
+echo "-- $venv: building and installing the module under ASan and UBSan, with its test hooks (minutes)"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs quiet_pip "$venv/bin/python" -m pip install -q --no-build-isolation \
-  -C build-dir=build/sanitized-{wheel_tag} -C cmake.build-type=RelWithDebInfo \
-  -C "cmake.define.CMAKE_CXX_FLAGS_RELWITHDEBINFO=${TESVORI_SANITIZED_FLAGS:--O1 -g}" \
-  -C cmake.define.TESVORI_SANITIZE=ON .
+  --config-settings=build-dir=build/sanitized-{wheel_tag} --config-settings=cmake.build-type=RelWithDebInfo \
+  "--config-settings=cmake.define.CMAKE_CXX_FLAGS_RELWITHDEBINFO=${TESVORI_SANITIZED_FLAGS:--O1 -g}" \
+  --config-settings=cmake.define.TESVORI_SANITIZE=ON --config-settings=cmake.define.TESVORI_TEST_HOOKS=ON .
 
 runtimes="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 for lib in $runtimes; do
@@ -36,7 +39,7 @@ export TESVORI_SANITIZED=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A limit on the address space cannot be combined with ASan's shadow memory, and ASan's
 # runtime does not survive a thread ended by pthread_exit at interpreter exit.
-deselect=(-m "not address_space_limit and not forced_unwind")
+deselect=(-m "not address_space_limit and not forced_unwind and not shipped_module")
 
 echo "-- Python tests under ASan and UBSan"
 (cd tests/python && "$root/$venv/bin/python" -m pytest -q -rs -p no:cacheprovider --basetemp="$root/build/sanitized-tmp" "${deselect[@]}")

@@ -17,6 +17,7 @@ def in_ci():
 @pytest.hookimpl(tryfirst=True)
 def pytest_configure(config):
     config.addinivalue_line("markers", "address_space_limit: runs under RLIMIT_AS, which ASan's shadow memory cannot share")
+    config.addinivalue_line("markers", "shipped_module: checks the module as users get it, without test hooks")
     config.addinivalue_line("markers", "forced_unwind: has the interpreter end threads with pthread_exit, inside which "
                             "ASan's own runtime fails (its check of the dying thread's stack)")
     if "s" not in config.option.reportchars and "a" not in config.option.reportchars:

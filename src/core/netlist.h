@@ -154,10 +154,12 @@ class BitList {
     Block* block;
   };
 
+  // The whole word read at once: g++ 12 folds that for a list it knows, where a read of
+  // its last byte alone left it warning of a delete of the inline bit (-Wfree-nonheap-object).
   bool is_inline() const {
-    unsigned char top;
-    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&word_) + 7, 1);
-    return top == kInlineMark;
+    uint64_t word;
+    std::memcpy(&word, &word_, sizeof word);
+    return word >> 56 == kInlineMark;
   }
   void set_inline(BitVal bit) {
     word_.block = nullptr;  // zero padding before the mark goes in

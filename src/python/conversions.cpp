@@ -2,8 +2,10 @@
 #include "python/conversions.h"
 
 #include <climits>
+#include <string>
 
 #include "python/errors.h"
+#include "python/messages.h"
 #include "python/py_ref.h"
 
 namespace tesvori::py {
@@ -86,7 +88,7 @@ std::optional<ShapePair> extract_shape(PyObject* obj) {
   }
   Py_ssize_t length = PyTuple_GET_SIZE(obj);
   if (length != 2) {
-    PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd", length);
+    raise_message(Message::TupleLength, std::to_string(length));
     return std::nullopt;
   }
   auto rows = extract_u32(PyTuple_GET_ITEM(obj, 0));

@@ -1,5 +1,9 @@
 // design_constructor.cpp: HardwareDesign(netlist_path, torder_path, config, ...): the
 // arguments, the kernel's construction, and the port arrays of the new design.
+#include <unistd.h>
+
+#include <cxxabi.h>
+
 #include <new>
 #include <optional>
 #include <string>
@@ -14,9 +18,11 @@
 #include "python/conversions.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
+#include "python/messages.h"
 #include "python/port_config.h"
 #include "python/ports.h"
 #include "python/py_ref.h"
+#include "python/test_hooks.h"
 #include "sim/design_builder.h"
 
 namespace tesvori::py {
@@ -114,7 +120,7 @@ bool convert_cell_mapping(PyObject* obj, Arguments& out) {
     if (!type) return fail_argument(name);
     if (!PyTuple_Check(value)) return cast_failure(value, "tuple", name);
     if (PyTuple_GET_SIZE(value) != 2) {
-      PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd", PyTuple_GET_SIZE(value));
+      raise_message(Message::TupleLength, std::to_string(PyTuple_GET_SIZE(value)));
       return false;
     }
     CellMapEntry entry;
@@ -268,9 +274,20 @@ struct ReleasedLock {
 
 void release_lock(void* user) { static_cast<ReleasedLock*>(user)->saved = PyEval_SaveThread(); }
 
+// At exit the interpreter (3.11 to 3.13) ends a thread that asks for the lock back with
+// pthread_exit. Its forced unwind would pass the core's frames, where a destructor cannot
+// let it through, and this call's own, whose owners would release Python objects without
+// the lock while the main thread finalizes: the thread is parked here instead, holding
+// nothing, as later interpreters park it themselves, until the process ends.
 void take_lock(void* user) {
   auto* lock = static_cast<ReleasedLock*>(user);
-  PyEval_RestoreThread(std::exchange(lock->saved, nullptr));
+  PyThreadState* saved = std::exchange(lock->saved, nullptr);
+  if (saved == nullptr) return;
+  try {
+    PyEval_RestoreThread(saved);
+  } catch (abi::__forced_unwind&) {
+    for (;;) pause();
+  }
 }
 
 bool signal_raised(void*) { return PyErr_CheckSignals() != 0; }
@@ -303,6 +320,8 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   new (&owner->design) HardwareDesign(std::move(built).value());
   owner->constructed = true;
   owner->ports = nullptr;
+  owner->ports_parked = false;
+  if (!apply_schedule_hook(owner->design)) return nullptr;
 
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));
   if (!dict) return nullptr;

@@ -11,6 +11,8 @@ namespace {
 
 DesignObject* as_design(PyObject* obj) { return reinterpret_cast<DesignObject*>(obj); }
 
+PyRef ports_key() { return PyRef::steal(PyUnicode_InternFromString("ports")); }
+
 // The references to `ports` that the design's own instance dictionary holds.
 Py_ssize_t references_from_dict(PyObject* design, PyObject* ports) {
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(design, nullptr));
@@ -41,6 +43,20 @@ int visit_held_design(PortsObject* ports, visitproc visit, void* arg) {
   return 0;
 }
 
+// The `ports` entry as the constructor made it, the dictionary's only reference to the
+// Ports object, goes out of the dictionary. False when the dictionary has another shape
+// (replaced, or the Ports object stored under other names too).
+bool park_ports(PyObject* self, PyObject* ports, Py_ssize_t from_dict) {
+  if (from_dict != 1) return false;
+  PyRef dict = PyRef::steal(PyObject_GenericGetDict(self, nullptr));
+  PyRef key = ports_key();
+  if (!dict || !key) return false;
+  PyObject* entry = PyDict_GetItemWithError(dict.get(), key.get());  // borrowed
+  if (entry != ports || PyDict_DelItem(dict.get(), key.get()) < 0) return false;
+  as_design(self)->ports_parked = true;
+  return true;
+}
+
 void design_finalize(PyObject* self) {
   PortsObject* ports = as_design(self)->ports;
   if (ports == nullptr || ports->holds_design) return;
@@ -51,7 +67,32 @@ void design_finalize(PyObject* self) {
   if (from_dict < 0 || Py_REFCNT(ports_obj) > from_dict) {
     ports->holds_design = true;
     Py_INCREF(self);
+    if (from_dict > 0 && !park_ports(self, ports_obj, from_dict)) PyErr_Clear();  // a cycle then
   }
+  restore_exception(std::move(pending));
+}
+
+bool unpark_ports(PyObject* self) {
+  DesignObject* design = as_design(self);
+  if (!design->ports_parked) [[likely]]
+    return true;
+  PyRef dict = PyRef::steal(PyObject_GenericGetDict(self, nullptr));
+  PyRef key = ports_key();
+  if (!dict || !key) return false;
+  if (design->ports != nullptr) {
+    PyObject* ports = reinterpret_cast<PyObject*>(design->ports);
+    if (PyDict_SetDefault(dict.get(), key.get(), ports) == nullptr) return false;
+  }
+  design->ports_parked = false;
+  return true;
+}
+
+void ports_finalize(PyObject* self) {
+  auto* ports = reinterpret_cast<PortsObject*>(self);
+  if (!ports->holds_design || ports->design == nullptr) return;
+  if (!as_design(ports->design)->ports_parked || Py_REFCNT(ports->design) <= 1) return;
+  PyRef pending = fetch_exception();
+  if (!unpark_ports(ports->design)) PyErr_Clear();
   restore_exception(std::move(pending));
 }
 

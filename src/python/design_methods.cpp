@@ -6,6 +6,7 @@
 
 #include "core/hier_name.h"
 #include "python/conversions.h"
+#include "python/messages.h"
 #include "python/method_frame.h"
 #include "python/netlist_export.h"
 #include "python/py_ref.h"
@@ -163,7 +164,7 @@ PyObject* toggle_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
                       }
                       auto category = parse_toggle_category(category_text);
                       if (!category) {
-                        set_error(PyExc_ValueError, "Invalid toggle category `" + std::string(category_text) + "`");
+                        raise_message(Message::ToggleCategory, category_text);
                         return nullptr;
                       }
                       return toggle_counts(d, *category, by_net);

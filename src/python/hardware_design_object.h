@@ -18,6 +18,7 @@ struct DesignObject {
   bool constructed;  // `design` holds a live object
   HardwareDesign design;
   PortsObject* ports;  // borrowed: the Ports object made for this design, null once gone
+  bool ports_parked;   // its `ports` entry is out of the instance dictionary (design_lifetime.h)
 #if !TESVORI_MANAGED_DICT
   PyObject* dict;
   PyObject* weaklist;

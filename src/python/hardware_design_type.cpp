@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "python/design_lifetime.h"
+#include "python/test_hooks.h"
 #include "python/type_cache.h"
 
 namespace tesvori::py {
@@ -30,6 +31,30 @@ int design_clear(PyObject* self) {
   return 0;
 }
 
+// The generic protocol, once a parked `ports` entry is back (design_lifetime.h). Not
+// free: the interpreter no longer specializes the lookup, and a method call makes its
+// bound method (some 80 ns); a class attribute standing in for the parked entry would
+// avoid that, but it would also be an attribute of the class.
+PyObject* design_getattro(PyObject* self, PyObject* name) {
+  if (!unpark_ports(self)) return nullptr;
+  return PyObject_GenericGetAttr(self, name);
+}
+
+int design_setattro(PyObject* self, PyObject* name, PyObject* value) {
+  if (!unpark_ports(self)) return -1;
+  return PyObject_GenericSetAttr(self, name, value);
+}
+
+PyObject* design_get_dict(PyObject* self, void* context) {
+  if (!unpark_ports(self)) return nullptr;
+  return PyObject_GenericGetDict(self, context);
+}
+
+int design_set_dict(PyObject* self, PyObject* value, void* context) {
+  if (!unpark_ports(self)) return -1;
+  return PyObject_GenericSetDict(self, value, context);
+}
+
 void design_dealloc(PyObject* self) {
   // Tracked still, so that a design its Ports object keeps alive stays collectable.
   if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
@@ -46,7 +71,8 @@ void design_dealloc(PyObject* self) {
 }
 
 PyGetSetDef design_getset[] = {
-    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {"__dict__", design_get_dict, design_set_dict, nullptr, nullptr},
+    TESVORI_DESIGN_HOOK_GETSET
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -62,6 +88,8 @@ PyType_Slot design_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(design_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(design_dealloc)},
     {Py_tp_finalize, reinterpret_cast<void*>(design_finalize)},
+    {Py_tp_getattro, reinterpret_cast<void*>(design_getattro)},
+    {Py_tp_setattro, reinterpret_cast<void*>(design_setattro)},
     {Py_tp_traverse, reinterpret_cast<void*>(design_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(design_clear)},
     {Py_tp_methods, design_methods},

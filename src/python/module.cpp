@@ -8,10 +8,11 @@
 
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
+#include "python/messages.h"
 #include "python/port_config.h"
 #include "python/ports.h"
 #include "python/py_ref.h"
-#include "python/signal_poll.h"
+#include "python/test_hooks.h"
 
 namespace tesvori::py {
 namespace {
@@ -32,7 +33,7 @@ PyObject* class_or_error(PyObject* (*accessor)(), const char* name) {
   PyObject* type = accessor();
   if (type != nullptr) return type;
   PyRef cause = fetch_exception();
-  PyErr_Format(PyExc_RuntimeError, "An error occurred while initializing class %s", name);
+  raise_message(Message::ClassInit, name);
   if (cause) {
     PyRef error = fetch_exception();
     PyException_SetCause(error.get(), cause.release());
@@ -74,13 +75,13 @@ PyObject* init_module() {
   if (id == -1 && PyErr_Occurred()) return nullptr;
   int64_t expected = kNoInterpreter;
   if (!g_interpreter.compare_exchange_strong(expected, id) && expected != id) {
-    PyErr_SetString(PyExc_ImportError, "tesvori modules do not yet support sub-interpreters");
+    raise_message(Message::SubInterpreter);
     return nullptr;
   }
   if (PyObject* cached = g_module.load(std::memory_order_acquire)) return Py_NewRef(cached);
   // Once, at the first import rather than per design: the polls are counted over the
   // process, so the setting must be one for every design.
-  if (!read_signal_at_poll()) return nullptr;
+  if (!read_import_hooks()) return nullptr;
 
   PyRef module = PyRef::steal(PyModule_Create(&g_module_def));
   if (!module) return nullptr;

@@ -59,7 +59,7 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const Hardware
       PyArray_Descr* descr = PyArray_DESCR(reinterpret_cast<PyArrayObject*>(value));
       if (auto type = direct_element_type(descr)) {
         slot.type = *type;
-        slot.descr = descr;
+        slot.descr = PyRef::borrow(reinterpret_cast<PyObject*>(descr));
       }
     }
     bool nets_fit = false;
@@ -68,9 +68,8 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const Hardware
       for (NetId net : slot.nets) slot.max_net = net > slot.max_net ? net : slot.max_net;
       nets_fit = store.in_range(slot.max_net);
     }
-    slot.direct = slot.descr != nullptr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
-    slot.name = Py_NewRef(key);
-    Py_XINCREF(slot.descr);
+    slot.direct = slot.descr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
+    slot.name = PyRef::borrow(key);
     table->slots_.push_back(std::move(slot));
   }
   size_t buckets = std::bit_ceil(table->slots_.size() * 2 + 1);
@@ -83,17 +82,10 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const Hardware
   return table;
 }
 
-PortTable::~PortTable() {
-  for (PortSlot& slot : slots_) {
-    Py_XDECREF(slot.name);
-    Py_XDECREF(slot.descr);
-  }
-}
-
 int PortTable::visit(visitproc visit, void* arg) const noexcept {
   for (const PortSlot& slot : slots_) {
-    Py_VISIT(slot.name);
-    Py_VISIT(slot.descr);
+    Py_VISIT(slot.name.get());
+    Py_VISIT(slot.descr.get());
   }
   return 0;
 }
@@ -111,9 +103,9 @@ const PortSlot* PortTable::find(PyObject* name) const noexcept {
     int32_t s = index_[i];
     if (s < 0) return nullptr;
     const PortSlot& slot = slots_[static_cast<size_t>(s)];
-    if (slot.name == name) return &slot;
-    if (slot.hash == hash && PyUnicode_GET_LENGTH(slot.name) == PyUnicode_GET_LENGTH(name) &&
-        PyUnicode_Compare(slot.name, name) == 0)
+    if (slot.name.get() == name) return &slot;
+    if (slot.hash == hash && PyUnicode_GET_LENGTH(slot.name.get()) == PyUnicode_GET_LENGTH(name) &&
+        PyUnicode_Compare(slot.name.get(), name) == 0)
       return &slot;
   }
 }
@@ -124,7 +116,7 @@ std::optional<RawElements> direct_elements(const PortSlot& slot, PyObject* array
   // test sound.
   if (!slot.direct || !PyArray_CheckExact(array)) return std::nullopt;
   auto* arr = reinterpret_cast<PyArrayObject*>(array);
-  if (PyArray_DESCR(arr) != slot.descr || PyArray_NDIM(arr) != 1) return std::nullopt;
+  if (reinterpret_cast<PyObject*>(PyArray_DESCR(arr)) != slot.descr.get() || PyArray_NDIM(arr) != 1) return std::nullopt;
   if (use == ElementUse::Overwrite && !PyArray_ISWRITEABLE(arr)) return std::nullopt;
   return RawElements{static_cast<char*>(PyArray_DATA(arr)), PyArray_DIM(arr, 0), PyArray_STRIDE(arr, 0), slot.type};
 }

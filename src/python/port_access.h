@@ -15,6 +15,7 @@
 #include "core/net_id.h"
 #include "python/numpy_api.h"
 #include "python/port_elements.h"
+#include "python/py_ref.h"
 #include "sim/hardware_design.h"
 
 namespace tesvori::py {
@@ -23,8 +24,8 @@ namespace tesvori::py {
 // (the array in the dictionary, its dtype, shape, strides and flags) is checked at
 // every access by direct_elements.
 struct PortSlot {
-  PyObject* name = nullptr;          // the port's key in the Ports dictionary, interned (strong)
-  PyArray_Descr* descr = nullptr;    // the descriptor `type` was decided from (strong); null: no direct access
+  PyRef name;                        // the port's key in the Ports dictionary, interned
+  PyRef descr;                       // the PyArray_Descr `type` was decided from; null: no direct access
   Py_hash_t hash = 0;
   ElementType type = ElementType::Unsupported;
   bool output = false;
@@ -47,7 +48,6 @@ class PortTable {
   PortTable() = default;
   PortTable(const PortTable&) = delete;
   PortTable& operator=(const PortTable&) = delete;
-  ~PortTable();
 
   // The slot of an exact str naming a port (the interned key by identity, else by
   // value), or null.

@@ -7,6 +7,7 @@
 #include "python/arg_parser.h"
 #include "python/conversions.h"
 #include "python/errors.h"
+#include "python/messages.h"
 #include "python/py_ref.h"
 #include "python/type_cache.h"
 
@@ -120,7 +121,7 @@ const char* field_name(Field field) { return kParameters[static_cast<intptr_t>(f
 
 int write_field(PyObject* self, PyObject* value, Field field) {
   if (value == nullptr) {
-    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+    raise_message(Message::AttributeDelete);
     return -1;
   }
   // The value is converted before the receiver is looked at.

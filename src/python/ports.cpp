@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "python/design_lifetime.h"
 #include "python/errors.h"
 #include "python/hardware_design_object.h"
+#include "python/messages.h"
 #include "python/numpy_api.h"
 #include "python/port_access.h"
 #include "python/port_conversion.h"
@@ -65,7 +67,7 @@ bool set_port_from_array(HardwareDesign& design, std::string_view name, PyObject
       drive_nets(design, *nets, bits);
       driven = true;
     } else {
-      set_error(PyExc_AttributeError, sim_error_message(SimError::missing_port(std::string(name))));
+      raise_missing_port(name);
     }
   }
   t_bits = std::move(bits);
@@ -115,7 +117,7 @@ PyObject* lookup_by_text(PyObject* self, PyObject* name) {
 PyObject* lookup_port(PyObject* self, const PortSlot& slot) {
   PortsObject* ports = as_ports(self);
   Borrow borrow = borrow_ports(ports);
-  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, slot.name));
+  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, slot.name.get()));
   if (!value) return nullptr;
   if (!slot.output) return value.release();
   DesignObject& owner = design_of(ports);
@@ -155,21 +157,41 @@ bool copy_into(PyObject* stored, PyObject* value) {
   return static_cast<bool>(copied);
 }
 
+// Drives the nets from the port's array as it is now, the exception of the failed
+// copyto kept: NumPy may complete a copy and then raise (a warning made an error, say),
+// and the nets must not keep a value that the array no longer shows.
+int drive_after_failed_copy(PortsObject* ports, const PortSlot* slot, std::string_view name, PyObject* stored) {
+  PyRef failure = fetch_exception();
+  DesignObject& owner = design_of(ports);
+  {
+    Borrow held = borrow_design(owner);
+    std::optional<RawElements> elements;
+    if (slot != nullptr) elements = direct_elements(*slot, stored, ElementUse::Read);
+    if (elements) {
+      drive_nets(owner.design, *slot, *elements);
+    } else if (!set_port_from_array(owner.design, name, stored)) {
+      PyErr_Clear();  // the array cannot be driven at all: the copy's failure says more
+    }
+  }
+  restore_exception(std::move(failure));
+  return -1;
+}
+
 int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
   PortsObject* ports = as_ports(self);
   Borrow borrow = borrow_ports(ports);
   if (slot.output) {
-    PyErr_Format(PyExc_AttributeError, "Cannot set output port `%U`", slot.name);
+    raise_message(Message::OutputPortSet, slot.text);
     return -1;
   }
-  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, slot.name));
+  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, slot.name.get()));
   if (!stored) return -1;
   auto elements = direct_elements(slot, stored.get(), ElementUse::Overwrite);
   // copyto's result for the values it takes without running Python code, which is
   // where most of a write's time would go.
   bool filled = elements && plainly_writeable(stored.get()) && copy_like_copyto(stored.get(), *elements, value);
   if (!filled) {
-    if (!copy_into(stored.get(), value)) return -1;
+    if (!copy_into(stored.get(), value)) return drive_after_failed_copy(ports, &slot, slot.text, stored.get());
     // Code that copyto ran may have changed the array.
     elements = direct_elements(slot, stored.get(), ElementUse::Read);
   }
@@ -190,18 +212,18 @@ int assign_by_text(PyObject* self, PyObject* name, PyObject* value) {
   int output = is_member(ports->outputs, name);
   if (output < 0) return -1;
   if (output > 0) {
-    PyErr_Format(PyExc_AttributeError, "Cannot set output port `%U`", name);
+    raise_message(Message::OutputPortSet, *text);
     return -1;
   }
   int input = is_member(ports->inputs, name);
   if (input < 0) return -1;
   if (input == 0) {
-    PyErr_Format(PyExc_AttributeError, "Port `%U` doesn't exist", name);
+    raise_missing_port(*text);
     return -1;
   }
   PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, name));
   if (!stored) return -1;
-  if (!copy_into(stored.get(), value)) return -1;
+  if (!copy_into(stored.get(), value)) return drive_after_failed_copy(ports, nullptr, *text, stored.get());
   DesignObject& owner = design_of(ports);
   Borrow held = borrow_design(owner);
   return set_port_from_array(owner.design, *text, stored.get()) ? 0 : -1;
@@ -209,7 +231,7 @@ int assign_by_text(PyObject* self, PyObject* name, PyObject* value) {
 
 int assign(PyObject* self, PyObject* name, PyObject* value) {
   if (value == nullptr) {
-    PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+    raise_message(Message::AttributeDelete);
     return -1;
   }
   const PortSlot* slot = find_slot(as_ports(self), name);
@@ -251,6 +273,9 @@ int ports_clear(PyObject* self) {
 }
 
 void ports_dealloc(PyObject* self) {
+  // Tracked still, as the design's dealloc is, so that a Ports object its finalizer
+  // keeps stays collectable.
+  if (PyObject_CallFinalizerFromDealloc(self) < 0) return;
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   ports_clear(self);
@@ -275,6 +300,7 @@ PyType_Slot ports_slots[] = {
     {Py_tp_getattro, reinterpret_cast<void*>(ports_getattro)},
     {Py_tp_setattro, reinterpret_cast<void*>(ports_setattro)},
     {Py_tp_dealloc, reinterpret_cast<void*>(ports_dealloc)},
+    {Py_tp_finalize, reinterpret_cast<void*>(ports_finalize)},
     {Py_tp_traverse, reinterpret_cast<void*>(ports_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(ports_clear)},
     {Py_tp_getset, ports_getset},

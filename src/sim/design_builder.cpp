@@ -3,6 +3,7 @@
 // store, port table.
 #include "sim/design_builder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -59,14 +60,17 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
     cells.push_back(cell.value());
   }
 
-  // Sized from the netnames alone, in 32-bit arithmetic: net 4294967295 wraps to an
-  // empty store, which cannot hold the constant nets.
-  NetId num_nets = static_cast<NetId>(w.max_net_id + 1u);
-  auto store = NetStore::create(num_nets);
-  if (!store) throw std::bad_alloc();
-
   const Module* top = w.netlist.modules.find(w.top_module);
   if (top == nullptr) return err(CoreError(SimError::missing_module()));
+  // Sized from the netnames and the top module's ports (whose reads and writes use their
+  // own bits), in 32-bit arithmetic: net 4294967295 wraps to an empty store, which
+  // cannot hold the constant nets.
+  NetId max_net = w.max_net_id;
+  for (const auto& entry : top->ports)
+    if (auto nets = bits_to_net_ids(entry.second.bits); nets.ok())
+      for (NetId net : *nets) max_net = std::max(max_net, net);
+  auto store = NetStore::create(static_cast<NetId>(max_net + 1u));
+  if (!store) throw std::bad_alloc();
   HardwareDesign::PortTable ports;
   for (const auto& [name, port] : top->ports) {
     if (port.direction == PortDirection::InOut) return err(CoreError(SimError::port(PortError::make_direction("inout"))));
@@ -75,11 +79,7 @@ Result<HardwareDesign, CoreError> build_hardware_design(const std::string& netli
     ports.insert_or_assign(name.str(), PortInfo{{1, width}, port.direction,
                                           nets.ok() ? std::optional(std::move(nets).value()) : std::nullopt});
   }
-  HardwareDesign design(std::move(w), std::move(cells), std::move(pool), std::move(*store), std::move(ports));
-  // The reference schedule, for tests and measurements; read once, here.
-  if (const char* schedule = std::getenv("TESVORI_SCHEDULE"); schedule != nullptr && std::strcmp(schedule, "full") == 0)
-    design.set_schedule(Schedule::FullPass);
-  return design;
+  return HardwareDesign(std::move(w), std::move(cells), std::move(pool), std::move(*store), std::move(ports));
 }
 
 Result<uint32_t, PortConfigError> apply_port_config(HardwareDesign& design, std::string_view name,

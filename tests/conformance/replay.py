@@ -12,6 +12,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import numpy as np
+import pytest
 
 import tesvori
 from flow import RESET_CYCLES
@@ -86,12 +87,21 @@ def all_toggles(design):
     return out
 
 
-def replay_full_pass(net, steps, monkeypatch):
-    """replay() with the full-pass schedule, the reference of the event-driven one
-    (TESVORI_SCHEDULE is read when a design is built)."""
+def replay_under(schedule, net, steps, monkeypatch):
+    """replay() with the schedule named (TESVORI_SCHEDULE, which test builds of the
+    module read when a design is built); the design tells which schedule settled it."""
+    if not hasattr(tesvori.HardwareDesign, "_schedule"):
+        pytest.skip("the module was built without its test hooks (cmake.define.TESVORI_TEST_HOOKS=ON)")
     with monkeypatch.context() as m:
-        m.setenv("TESVORI_SCHEDULE", "full")
+        m.setenv("TESVORI_SCHEDULE", schedule)
         return replay(net, steps)
+
+
+def replay_full_pass(net, steps, monkeypatch):
+    """replay() with the full-pass schedule, the reference of the others."""
+    trace, d = replay_under("full", net, steps, monkeypatch)
+    assert d._schedule == "full"
+    return trace, d
 
 
 def first_mismatch(expected, got, label, first_step=0):

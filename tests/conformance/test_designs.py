@@ -47,16 +47,19 @@ def test_toggle_counts_match_reference(conformance, design, flavour):
     assert not bad, "\n".join(bad[:20])
 
 
+@pytest.mark.parametrize("schedule", ["event", "waveform"])
 @pytest.mark.parametrize("design,flavour", CASES, ids=IDS)
-def test_schedules_agree(conformance, design, flavour, monkeypatch):
-    """The event-driven schedule and the full pass give the same outputs at every step and
-    the same toggle counts of every netname, in every category."""
+def test_schedules_agree(conformance, design, flavour, schedule, monkeypatch):
+    """Every schedule and the full pass give the same outputs at every step and the same
+    toggle counts of every netname, in every category."""
     case = get_case(conformance, design, flavour)
-    event, d_event = replay.replay(case.net, case.steps)
+    got, d = replay.replay_under(schedule, case.net, case.steps, monkeypatch)
+    # The waveform schedule takes the single-bit netlists; word-level ones go event-driven.
+    assert d._schedule == ("event" if flavour == "word" else schedule)
     full, d_full = replay.replay_full_pass(case.net, case.steps, monkeypatch)
-    mismatch = replay.first_mismatch(full, event, f"{design}/{flavour}: event-driven against full pass")
+    mismatch = replay.first_mismatch(full, got, f"{design}/{flavour}: {schedule} against full pass")
     assert mismatch is None, mismatch
-    assert replay.all_toggles(d_event) == replay.all_toggles(d_full)
+    assert replay.all_toggles(d) == replay.all_toggles(d_full)
 
 
 @pytest.mark.parametrize("design", [d.name for d in flow.DESIGNS])

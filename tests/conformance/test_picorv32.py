@@ -62,18 +62,24 @@ def test_picorv32_replays_its_golden_run(picorv32, flavour, order):
     assert not bad, f"picorv32/{flavour} toggles:\n" + "\n".join(bad[:20])
 
 
+@pytest.mark.parametrize("schedule", ["event", "waveform"])
 @pytest.mark.parametrize("flavour,order", ORDERS, ids=[f"{f}-{t}" for f, t in ORDERS])
-def test_picorv32_schedules_agree(picorv32, flavour, order, monkeypatch):
-    """The event-driven schedule and the full pass: the same outputs after every settle
-    and clock cycle, the same toggle counts of every netname in every category."""
+def test_picorv32_schedules_agree(picorv32, flavour, order, schedule, monkeypatch):
+    """Every schedule and the full pass: the same outputs after every settle and clock
+    cycle, the same toggle counts of every netname in every category."""
+    if not hasattr(tesvori.HardwareDesign, "_schedule"):
+        pytest.skip("the module was built without its test hooks (cmake.define.TESVORI_TEST_HOOKS=ON)")
     golden, netlist, torder = _golden(picorv32, flavour, order)
-    d_event, event = _replay(golden, netlist, torder)
     with monkeypatch.context() as m:
+        m.setenv("TESVORI_SCHEDULE", schedule)
+        d, got = _replay(golden, netlist, torder)
         m.setenv("TESVORI_SCHEDULE", "full")
         d_full, full = _replay(golden, netlist, torder)
-    first = next((f"step {e[0]} after {e[1]}" for e, f in zip(event, full) if e != f), None)
-    assert first is None, f"picorv32/{flavour}: event-driven and full pass differ at {first}"
-    assert replay.all_toggles(d_event) == replay.all_toggles(d_full)
+    assert (d._schedule, d_full._schedule) == (schedule, "full")
+    assert d_full._cell_evaluations > d._cell_evaluations
+    first = next((f"step {e[0]} after {e[1]}" for e, f in zip(got, full) if e != f), None)
+    assert first is None, f"picorv32/{flavour}: {schedule} and full pass differ at {first}"
+    assert replay.all_toggles(d) == replay.all_toggles(d_full)
 
 
 @pytest.mark.parametrize("flavour", PICORV32_FLAVOURS)

@@ -168,7 +168,7 @@ TEST(CellConnectionsTest, ByteOrderAndRepeatedNames) {
   for (int i = 0; i < 40; ++i) {
     std::vector<NetId> nets(1 + i * 7);
     for (size_t k = 0; k < nets.size(); ++k) nets[k] = NetId(i * 1000 + k);
-    wide.emplace_back("p" + std::to_string(99 - i), nets);
+    wide.emplace_back(std::string("p").append(std::to_string(99 - i)), nets);
     wide_sorted.insert(wide_sorted.begin(), wide.back());
   }
   const Case cases[] = {

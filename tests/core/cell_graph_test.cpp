@@ -12,6 +12,11 @@
 namespace tesvori {
 namespace {
 
+// g++ 12 warns that the result's destructor would free the error's text through the
+// bytes of the wrapper alternative (-Wfree-nonheap-object, "unallocated object '1'"): it
+// does not follow the variant's index there. Silenced here alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 NetlistWrapper wrap(const std::string& module_body, const std::vector<std::string>& order = {}) {
   auto netlist = parse_netlist(R"({"modules":{"top":{"attributes":{"top":1},)" + module_body + "}}}");
   EXPECT_TRUE(netlist.ok()) << read_error_message(netlist.error());
@@ -20,6 +25,7 @@ NetlistWrapper wrap(const std::string& module_body, const std::vector<std::strin
   EXPECT_TRUE(w.ok());
   return std::move(w).value();
 }
+#pragma GCC diagnostic pop
 
 using EdgeText = std::tuple<uint32_t, uint32_t, NetId, std::string, std::string>;
 

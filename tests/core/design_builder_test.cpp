@@ -248,14 +248,14 @@ TEST(DesignBuilderTest, FileErrors) {
 }
 
 TEST(DesignBuilderTest, StoreSizeAndPortTable) {
-  // Netnames name nets up to 9: a store of 10 nets; a cell on net 12 fails only when
-  // evaluated.
+  // Netnames name nets up to 9 and the ports up to 12: a store of 13 nets; a cell on net
+  // 14 fails only when evaluated.
   const char* nets = R"({"a":{"bits":[2,3,4,5,6,7,8,9]},"y":{"bits":["1"]}})";
   const char* ports = R"({"a":{"direction":"input","bits":[2,3,4,5,6,7,8,9]},"y":{"direction":"output","bits":[12]}})";
-  auto b = build(netlist_json(ports, {{"u", "$_NOT_", R"({"A":[2],"Y":[12]})"}}, nets), "module top\n");
+  auto b = build(netlist_json(ports, {{"u", "$_NOT_", R"({"A":[2],"Y":[14]})"}}, nets), "module top\n");
   ASSERT_TRUE(b->design.ok());
   HardwareDesign& d = *b->design;
-  EXPECT_EQ(d.store().num_nets(), 10u);
+  EXPECT_EQ(d.store().num_nets(), 13u);
   EXPECT_EQ(d.port_shape("a").value(), (ShapePair{1, 8}));
   EXPECT_EQ(d.port_direction("y").value(), PortDirection::Output);
   EXPECT_EQ(sim_error_message(d.port_shape("nope").error()), "Port `nope` doesn't exist");

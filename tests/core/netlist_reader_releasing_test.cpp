@@ -22,7 +22,10 @@ std::string heavy_nets(size_t bytes) {
     std::string n = std::to_string(i);
     if (i > 0) doc += ",\n";
     doc += "\"net" + n + "\":{\"hide_name\":" + std::to_string(i % 2) + ",\"bits\":[";
-    for (size_t b = 0; b < 24; ++b) doc += (b ? "," : "") + std::to_string(2 + i * 24 + b);
+    for (size_t b = 0; b < 24; ++b) {
+      if (b) doc += ',';
+      doc += std::to_string(2 + i * 24 + b);
+    }
     doc += "],\"attributes\":{\"src\":\"design.v:" + n + ".1-" + n + ".80 " + std::string(60, 'a' + i % 26) + "\"}}";
   }
   return doc + "}}}}";
@@ -60,14 +63,15 @@ size_t peak_rise_kib(Parse&& parse) {
 
 TEST(NetlistReaderReleasingTest, SameRecordsAndLessMemory) {
   std::string doc = heavy_nets(96 * kMiB);
-  size_t input_kib = doc.size() / 1024;
+  // The sizes are compared only without ASan (below).
+  [[maybe_unused]] size_t input_kib = doc.size() / 1024;
   Result<Netlist, ReadError> expected = err(ReadError{});
-  size_t kept_rise = peak_rise_kib([&] { expected = parse_netlist(doc); });
+  [[maybe_unused]] size_t kept_rise = peak_rise_kib([&] { expected = parse_netlist(doc); });
   ASSERT_TRUE(expected.ok()) << read_error_message(expected.error());
 
   std::string input = doc;
   Result<Netlist, ReadError> released = err(ReadError{});
-  size_t released_rise = peak_rise_kib([&] { released = parse_netlist_releasing(input); });
+  [[maybe_unused]] size_t released_rise = peak_rise_kib([&] { released = parse_netlist_releasing(input); });
   EXPECT_TRUE(input.empty());
   EXPECT_LT(input.capacity(), 64u);
   ASSERT_TRUE(released.ok()) << read_error_message(released.error());

@@ -515,10 +515,10 @@ TEST(NetlistReaderTest, RepeatedNamesInLargeMaps) {
     ASSERT_EQ(m.cells.size(), static_cast<size_t>(n));
     ASSERT_EQ(m.netnames.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      ASSERT_EQ(m.cells.at_index(i).first, "c" + std::to_string(i));
-      ASSERT_EQ(m.cells.index_of("c" + std::to_string(i)), i);
+      ASSERT_EQ(m.cells.at_index(i).first, std::string("c").append(std::to_string(i)));
+      ASSERT_EQ(m.cells.index_of(std::string("c").append(std::to_string(i))), i);
       ASSERT_EQ(m.cells.at_index(i).second.type, i == 17 ? "again" : "t");
-      ASSERT_EQ(m.netnames.at_index(i).first, "n" + std::to_string(i));
+      ASSERT_EQ(m.netnames.at_index(i).first, std::string("n").append(std::to_string(i)));
       ASSERT_EQ(m.netnames.at_index(i).second.bits,
                 i == 0 ? BitList{} : BitList{BitVal::make_net(static_cast<uint32_t>(i))});
     }

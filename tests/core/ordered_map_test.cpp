@@ -141,12 +141,12 @@ TEST(OrderedMapTest, CopiesStayApartWhenOneChanges) {
     for (const auto& [what, change] : changes) {
       SCOPED_TRACE(std::string(what) + " " + std::to_string(n));
       OrderedMap<int> original;
-      for (int i = 0; i < n; ++i) original.insert_or_assign("k" + std::to_string(i), i);
+      for (int i = 0; i < n; ++i) original.insert_or_assign(std::string("k").append(std::to_string(i)), i);
       OrderedMap<int> copy = original, second = original;
       change(copy);
       EXPECT_EQ(original, second);
       ASSERT_EQ(original.size(), static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) EXPECT_EQ(*original.find("k" + std::to_string(i)), i);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(*original.find(std::string("k").append(std::to_string(i))), i);
       EXPECT_EQ(original.find("new"), nullptr);
       change(second);
       EXPECT_EQ(copy, second);  // the same change gives equal maps

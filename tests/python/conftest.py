@@ -17,6 +17,19 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 from ci_rules import pytest_configure, pytest_sessionfinish  # noqa: E402,F401 - the shared hooks
 
 DATA = Path(__file__).resolve().parent / "data"
+
+# A test build of the module (TESVORI_TEST_HOOKS, as scripts/test.sh makes it) reads its
+# test settings from the environment and shows their effect in private attributes; a
+# module as users get it has neither.
+TEST_HOOKS = hasattr(tesvori.HardwareDesign, "_schedule")
+needs_test_hooks = pytest.mark.skipif(
+    not TEST_HOOKS, reason="the module was built without its test hooks (cmake.define.TESVORI_TEST_HOOKS=ON)")
+
+
+def shipped_module(test):
+    """Marks a test of the module as users get it (scripts/test.sh runs these against .venv)."""
+    skip = pytest.mark.skipif(TEST_HOOKS, reason="checks a module built without its test hooks")
+    return pytest.mark.shipped_module(skip(test))
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 
 

@@ -96,3 +96,49 @@ def test_designs_built_in_a_loop_leave_no_design_object_behind():
         d.ports.count
     del d
     assert live() == before
+
+
+def test_a_design_dropped_before_a_local_alias_of_its_ports_is_freed_at_once():
+    # Locals go in order at return: `d` before `ports`, which then still holds the design.
+    def run():
+        d = counter()
+        ports = d.ports
+        ports.en = 1
+        d.eval_clocked(2)
+        return weakref.ref(d)
+
+    with CollectorOff():
+        refs = [run() for _ in range(50)]
+        assert [r() for r in refs] == [None] * 50
+
+
+def test_a_design_reached_again_keeps_its_ports_when_their_alias_goes():
+    with CollectorOff():
+        d = counter()
+        ports = d.ports
+        ref = weakref.ref(d)
+        del d
+        d = ref()  # no attribute read yet
+        del ports
+        d.ports.en = 1
+        d.eval_clocked(3)
+        assert d.ports.count[0] == 3 and sorted(vars(d)) == ["modules", "ports"]
+        del d
+    gc.collect()
+    assert ref() is None
+
+
+def test_a_design_reached_again_after_its_ports_held_it_has_its_ports():
+    with CollectorOff():
+        d = counter()
+        ports = d.ports
+        ref = weakref.ref(d)
+        del d
+        assert sorted(vars(ref())) == ["modules", "ports"] and ref().ports is ports
+        ref().__dict__["again"] = ports
+        ports.en = 1
+        ref().eval_clocked(3)
+        assert ports.count[0] == 3
+    del ports
+    gc.collect()
+    assert ref() is None

@@ -45,6 +45,33 @@ def test_daemon_threads_inside_calls_do_not_break_interpreter_exit():
         assert (child.returncode, child.stderr) == (0, "")
 
 
+@pytest.mark.forced_unwind
+def test_daemon_threads_building_designs_do_not_break_interpreter_exit():
+    # Construction gives the interpreter lock up around its file reads; a thread that
+    # asks for it back at exit is ended there.
+    code = """
+        import threading
+        import tesvori
+        from conftest import EXAMPLES
+        netlist, torder = EXAMPLES / "counter.json", EXAMPLES / "counter.torder"
+
+        def build(started):
+            tesvori.HardwareDesign(netlist, torder, {})
+            started.release()
+            while True:
+                tesvori.HardwareDesign(netlist, torder, {})
+
+        started = threading.Semaphore(0)
+        for _ in range(4):
+            threading.Thread(target=build, args=(started,), daemon=True).start()
+        for _ in range(4):
+            started.acquire()
+    """
+    for _ in range(5):
+        child = run_child(code)
+        assert (child.returncode, child.stderr) == (0, "")
+
+
 def test_netlist_from_a_fifo_written_by_a_thread_of_the_same_process(tmp_path):
     # The writer needs the interpreter lock while the constructor waits in open() and
     # read(); both files are FIFOs.

@@ -9,7 +9,7 @@ import textwrap
 import pytest
 
 import tesvori
-from conftest import DATA, EXAMPLES, counter, load, port_bits, run_child
+from conftest import DATA, EXAMPLES, counter, load, needs_test_hooks, port_bits, run_child
 
 PC = tesvori.PortConfig
 
@@ -263,6 +263,7 @@ def clocked_polls():
     return first, second - first
 
 
+@needs_test_hooks
 @pytest.mark.parametrize("run", ["eval_clocked", "eval_reset_clocked"])
 @pytest.mark.parametrize("polls_before, at_poll", [(0, 1), (0, 3), (2, 3)])
 def test_ctrl_c_ends_a_long_clocked_run(clocked_polls, run, polls_before, at_poll):
@@ -306,6 +307,7 @@ def interrupted_ring(tmp_path, n, at_poll):
     return passes
 
 
+@needs_test_hooks
 def test_ctrl_c_ends_a_long_settle(tmp_path):
     n = 20001  # a pass is long
     passes = [interrupted_ring(tmp_path, n, at_poll) for at_poll in (1, 2, 3)]
@@ -316,6 +318,7 @@ def test_ctrl_c_ends_a_long_settle(tmp_path):
     assert 0 < longer[1] - longer[0] < passes[1] - passes[0]
 
 
+@needs_test_hooks
 @pytest.mark.parametrize("value", ["", "0", "-1", " 2", "2x"])
 def test_a_malformed_poll_setting_fails_the_import(value):
     child = run_child("import tesvori", env={**os.environ, "TESVORI_SIGNAL_AT_POLL": value})

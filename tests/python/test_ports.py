@@ -1,5 +1,8 @@
 """The Ports attribute protocol: reading outputs, writing inputs, and its refusals."""
 
+import json
+import warnings
+
 import numpy as np
 import pytest
 
@@ -210,3 +213,42 @@ def test_a_port_uses_its_own_nets_when_a_flattened_net_prints_alike():
         assert seen == [1, 0, 1]
         d.eval_clocked()  # the clock is the port's net, at 1 already: it falls once more
         assert (d.toggle_count("rising")[""]["u1.s"], d.toggle_count("falling")[""]["u1.s"]) == (2, 2)
+
+
+# The input `a` and output `y` have netnames of their own names on nets 2 and 3; the
+# port records may name other nets, which no netname names.
+@pytest.mark.parametrize("a_net, y_net, toggles", [(2, 4, 2), (5, 3, 3), (5, 6, 0)],
+                         ids=["output", "input", "both"])
+def test_ports_whose_nets_no_netname_names(tmp_path, a_net, y_net, toggles):
+    # Yosys names every port bit; a netlist written otherwise still simulates them.
+    module = {
+        "attributes": {"top": "1"},
+        "ports": {"a": {"direction": "input", "bits": [a_net]}, "y": {"direction": "output", "bits": [y_net]}},
+        "cells": {"b": {"type": "$_NOT_", "port_directions": {"A": "input", "Y": "output"},
+                        "connections": {"A": [a_net], "Y": [y_net]}}},
+        "netnames": {"a": {"bits": [2]}, "y": {"bits": [3]}},
+    }
+    (tmp_path / "top.json").write_text(json.dumps({"modules": {"top": module}}))
+    (tmp_path / "top.torder").write_text("module top\ncell b\n")
+    d = tesvori.HardwareDesign(tmp_path / "top.json", tmp_path / "top.torder", {})
+    seen = []
+    for value in (0, 1, 0):
+        d.ports.a = value
+        d.eval()
+        seen.append(int(d.ports.y[0]))
+    assert seen == [1, 0, 1]
+    assert d.toggle_count(by_net=False) == {"": toggles}
+
+
+@pytest.mark.parametrize("value", [np.float64(1e10), np.array([1e10]), 1e10], ids=["scalar", "array", "float"])
+def test_a_write_that_numpy_completes_and_then_fails_drives_what_the_array_holds(wires, value):
+    # NumPy casts 1e10 to float16 inf and then warns, here as an error: the array may
+    # hold the new value, and the nets then hold it too.
+    d = wires.design({"a16": PC(dtype=np.float16), "y16": PC(dtype=np.float16)})
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(RuntimeWarning, match="overflow"):
+            d.ports.a16 = value
+    assert d.ports.y16.tobytes() == d.ports.a16.tobytes()
+    d.ports.a16 = 2  # and the port goes on as before
+    assert d.ports.y16.tolist() == [2.0]

@@ -28,6 +28,7 @@
 #include "core/internal_failure.h"
 #include "sim/design_builder.h"
 #include "sim/sim_control.h"
+#include "stimulus_file.h"
 
 using namespace tesvori;
 
@@ -37,54 +38,10 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-struct PortValue {
-  std::string name;
-  std::vector<Bit> bits;  // least significant first, as many as the hex digits give
-};
-using Step = std::vector<PortValue>;
-
-struct Stimulus {
-  std::string clock;  // empty: combinational
-  Step warmup, fixed;
-  std::vector<Step> steps;
-};
-
-Step parse_step(std::istringstream& in) {
-  Step step;
-  std::string item;
-  while (in >> item) {
-    size_t eq = item.find('=');
-    PortValue v{item.substr(0, eq), {}};
-    for (size_t i = item.size(); i-- > eq + 1;) {
-      int digit = std::stoi(item.substr(i, 1), nullptr, 16);
-      for (int b = 0; b < 4; ++b) v.bits.push_back(static_cast<Bit>((digit >> b) & 1));
-    }
-    step.push_back(std::move(v));
-  }
-  return step;
-}
-
-bool read_stimulus(const std::string& path, Stimulus& s) {
-  std::ifstream f(path);
-  if (!f) return false;
-  std::string line;
-  while (std::getline(f, line)) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "clock") {
-      in >> s.clock;
-      if (s.clock == "-") s.clock.clear();
-    } else if (kind == "warmup") {
-      s.warmup = parse_step(in);
-    } else if (kind == "fixed") {
-      s.fixed = parse_step(in);
-    } else if (kind == "step") {
-      s.steps.push_back(parse_step(in));
-    }
-  }
-  return true;
-}
+using bench::PortValue;
+using bench::read_stimulus;
+using bench::Step;
+using bench::Stimulus;
 
 // A design with its ports' nets looked up once, as a caller of the core keeps them: a
 // write is a set_net per bit, a read a get_net per bit.

@@ -525,6 +525,11 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
     }
   }
   store.clear_change_log();
+  // Nothing to compute and no flip-flop wrote: the first pass changes nothing.
+  if (first_marks == 0 && changes_ == 0) {
+    store.clear_changed();
+    return ok_status<SimError>();
+  }
 
   const uint64_t limit = settle_pass_limit(cells.size());
   const uint64_t interval = hooks.poll_interval ? hooks.poll_interval : auto_poll_interval(cells.size());

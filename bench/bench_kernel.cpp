@@ -48,7 +48,7 @@ Timing time_settles(std::vector<SimCell>& cells, NetStore& store, const CellPool
     for (NetId n : inputs)
       if (rng() & 1) store.set_net(n, store.get_net(n) ^ 1);
     passes = 0;
-    auto r = settle(cells, ctx, hooks);
+    auto r = settle_loop(cells.size(), ctx.store, hooks, [&] { eval_cells(cells, ctx); });
     if (!r.ok()) {
       std::printf("settle failed: %s\n", sim_error_message(r.error()).c_str());
       return t;

@@ -114,15 +114,6 @@ class NetStore {
     state_[net] &= kValueBit;
     log_net(net);
   }
-  // Pairs up to the shorter list, each source read when its pair is written; each
-  // source is range-checked before its target.
-  void drive_nets_from(std::span<const NetId> sources, std::span<const NetId> targets) {
-    size_t n = sources.size() < targets.size() ? sources.size() : targets.size();
-    for (size_t i = 0; i < n; ++i) {
-      Bit v = get_net(sources[i]);
-      set_net(targets[i], v);
-    }
-  }
 
   // Zero every value, stuck flag and counter, then stick the constant nets again. The
   // log then says that every net changed.

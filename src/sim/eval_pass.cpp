@@ -29,9 +29,6 @@ void eval_cells(std::span<SimCell> cells, EvalContext& ctx) {
 
 uint64_t settle_pass_limit(size_t num_cells) { return 2 * uint64_t{num_cells} + 1000; }
 
-Status<SimError> settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks) {
-  return settle_loop(cells.size(), ctx.store, hooks, [&] { eval_cells(cells, ctx); });
-}
 
 void reset_edge_memory(std::span<SimCell> cells) {
   for (SimCell& cell : cells) {

@@ -40,9 +40,6 @@ inline SettleHooks counting_hooks(uint64_t* polls) {
 // (event_schedule.h) reproduces exactly.
 void eval_cells(std::span<SimCell> cells, EvalContext& ctx);
 
-// Passes until one changes no net. An oscillating design ends with
-// SimError::not_settled after settle_pass_limit(cells.size()) passes.
-Status<SimError> settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks = {});
 
 // The polls' interval when the hooks leave it to the design's size: about 2^22 cell
 // evaluations (a few milliseconds) between polls, at most 4096 passes.

@@ -16,6 +16,12 @@
 
 namespace tesvori::testing_support {
 
+// Full passes until one changes no net, as HardwareDesign::settle makes them under
+// Schedule::FullPass, for cells without a design around them.
+inline Status<SimError> settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks = {}) {
+  return settle_loop(cells.size(), ctx.store, hooks, [&] { eval_cells(cells, ctx); });
+}
+
 // The real registry path: lookup by cell type, then the kind's constructor.
 inline SimCell build_cell(std::string_view type, const ConnectionMap& connections,
                           const ParameterMap& parameters = {}, CellPool* pool = nullptr) {

@@ -40,14 +40,6 @@ TEST(NetStoreTest, WriteRule) {
       {"clear zeroes counters and values", [](NetStore& s) { s.set_net(4, 1); s.stick_net(4, 1); s.clear_nets(); }, 4,
        0, 0, 0, false},
       {"clear unsticks", [](NetStore& s) { s.stick_net(4, 1); s.clear_nets(); s.set_net(4, 1); }, 4, 1, 1, 0, true},
-      {"drive: [a, b] -> [b, c] copies a into c",
-       [](NetStore& s) { s.set_net(2, 1); s.clear_changed(); const NetId src[] = {2, 3}, dst[] = {3, 4};
-                         s.drive_nets_from(src, dst); }, 4, 1, 1, 0, true},
-      {"drive: extra targets untouched",
-       [](NetStore& s) { s.set_net(2, 1); const NetId src[] = {2}, dst[] = {3, 4}; s.drive_nets_from(src, dst); }, 4, 0,
-       0, 0, true},
-      {"drive: extra sources ignored",
-       [](NetStore& s) { const NetId src[] = {1, 1}, dst[] = {3}; s.drive_nets_from(src, dst); }, 3, 1, 1, 0, true},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,14 +83,6 @@ TEST(NetStoreTest, OutOfRangeFailsBeforeAnyWrite) {
   EXPECT_THROW(s.unstick_net(4), InternalFailure);
   EXPECT_THROW((void)s.total_count(4), InternalFailure);
   EXPECT_FALSE(s.changed());
-  // The pairs before the failing one stay written; the failing pair's source is tested
-  // before its target.
-  const NetId src[] = {1, 9, 1}, dst[] = {2, 3, 3};
-  EXPECT_THROW(s.drive_nets_from(src, dst), InternalFailure);
-  EXPECT_EQ(s.get_net(2), 1);
-  EXPECT_EQ(s.get_net(3), 0);
-  const NetId src2[] = {1}, dst2[] = {4};
-  EXPECT_THROW(s.drive_nets_from(src2, dst2), InternalFailure);
 }
 
 TEST(NetStoreTest, ValueAtPassStartIgnoresWritesOfThePass) {

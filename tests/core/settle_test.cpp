@@ -10,6 +10,7 @@ namespace tesvori {
 namespace {
 
 using testing_support::Bench;
+using testing_support::settle;
 
 TEST(SettleTest, NoCellsMakeOnePass) {
   Bench b(2);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# schedule_diff.sh: the differential test of the event-driven schedule against the full
-# pass (tests/core/schedule_diff_test.cpp) with many more random cases than ctest runs.
+# schedule_diff.sh: the differential test of every schedule against the full pass
+# (tests/core/schedule_diff_test.cpp) with many more random cases than ctest runs.
 #
 #   bench/schedule_diff.sh [CASES [FIRST_SEED]]     (default 20000 cases from seed 1)
 #

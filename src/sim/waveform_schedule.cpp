@@ -24,7 +24,9 @@ namespace tesvori {
 //
 // Which schedule settles a design (HardwareDesign::settle): the full pass when asked for
 // (the reference), the event schedule when asked for; otherwise this one where it applies
-// and the event schedule elsewhere. It applies to a design whose
+// and the event schedule elsewhere. Where it applies, each settle is computed as
+// waveforms or goes the event schedule's way, whichever recent settles show to cost less
+// (choose_mode), with the same results either way. It applies to a design whose
 // - cells are all single-bit ones (standard cells and gate cells), none naming a net
 //   outside the store;
 // - flip-flops all have a clock (and asynchronous input) that no cell drives (the event

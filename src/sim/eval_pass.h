@@ -40,7 +40,6 @@ inline SettleHooks counting_hooks(uint64_t* polls) {
 // (event_schedule.h) reproduces exactly.
 void eval_cells(std::span<SimCell> cells, EvalContext& ctx);
 
-
 // The polls' interval when the hooks leave it to the design's size: about 2^22 cell
 // evaluations (a few milliseconds) between polls, at most 4096 passes.
 uint64_t auto_poll_interval(size_t num_cells);

@@ -266,7 +266,6 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
   w.marks_.assign(words + 1, 0);
   w.summary_.assign((words + 63) / 64 + 1, 0);
   w.slot_of_ = std::move(*slot_of);
-  w.num_nets_ = num_nets;
   w.applies_ = true;
   return w;
 }
@@ -437,7 +436,7 @@ rest:
 // value. With `more`, the readers of the nets that changed in pass 63 are marked for the
 // next chunk.
 // With the processor's count instruction where it has one (chosen when the module loads).
-[[gnu::target_clones("popcnt", "default")]] bool WaveformSchedule::commit(uint32_t last, bool more,
+[[gnu::target_clones("popcnt", "default")]] void WaveformSchedule::commit(uint32_t last, bool more,
                                                                          EventSchedule& events, NetStore& store) {
   const uint64_t passes = last >= 63 ? ~uint64_t{1} : (uint64_t{1} << (last + 1)) - 2;
   for (size_t i = 0; i < num_changed_; ++i) {
@@ -458,7 +457,6 @@ rest:
   for (uint32_t s : flop_changed_) wave_[s] = every_pass(store.value(net_of_[s]));
   flop_changed_.clear();
   changes_ = 0;
-  return more;
 }
 
 // Waveforms or events for the next settles: waveforms cost about 1.6 event visits per
@@ -565,7 +563,8 @@ Status<SimError> WaveformSchedule::settle(std::span<SimCell> cells, EvalContext&
         }
       }
     }
-    const bool more = commit(last, !stop && end == 64, events, store);
+    const bool more = !stop && end == 64;
+    commit(last, more, events, store);
     if (!more) choose_mode();
     if (stop) {
       // What the stopped passes would have left for the next ones is not kept.

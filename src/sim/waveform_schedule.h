@@ -81,7 +81,7 @@ class WaveformSchedule {
   uint64_t compute_marked();
   uint64_t compute_all(uint32_t from);
   uint32_t first_mark() const;
-  bool commit(uint32_t last, bool more, EventSchedule& events, NetStore& store);
+  void commit(uint32_t last, bool more, EventSchedule& events, NetStore& store);
 
   bool applies_ = false;
   std::vector<Output> outputs_;
@@ -101,7 +101,6 @@ class WaveformSchedule {
   std::vector<uint32_t> first_output_;
   // Per net its slot + 1 (0: none). Lazily zeroed: a high unused net number costs nothing.
   ZeroedArray<uint32_t> slot_of_;
-  size_t num_nets_ = 0;
   // The outputs to compute in this chunk (only forward of the one being computed), with
   // one summary bit per mark word.
   std::vector<uint64_t> marks_;

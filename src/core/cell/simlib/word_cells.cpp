@@ -29,12 +29,8 @@ void eval_word_cell(SimCell& cell, EvalContext& ctx) {
 }
 
 void reset_word_edge_memory(SimCell& cell) {
-  switch (cell.kind) {
-    case CellKind::Dff:
-    case CellKind::Aldff:
-    case CellKind::Adffe: reset_flip_flop_memory(cell); return;
-    default: return;
-  }
+  if (kCellFamily[static_cast<size_t>(cell.kind)] == CellFamily::Word && is_flip_flop(cell.kind))
+    reset_flip_flop_memory(cell);
 }
 
 bool word_cell_nets_in_range(const SimCell& cell, const CellPool& pool, size_t num_nets) {

@@ -542,7 +542,7 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   auto below = [&](uint64_t n) { return rng() % n; };
   const NetId num_nets = static_cast<NetId>(s->full.store().num_nets());
   for (int op = 0; op < operations; ++op) {
-    // Every operation is drawn before it runs, so that both designs get the same one.
+    // Every operation is drawn before it runs, so that every design gets the same one.
     uint64_t kind = below(100), a = rng(), b = rng();
     // Now and then a settle is interrupted at a poll.
     const uint64_t stop_at = below(6) == 0 ? 1 + below(40) : 0;

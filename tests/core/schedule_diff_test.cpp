@@ -236,7 +236,7 @@ class Generator {
   const SingleBitKindInfo& pick(std::span<const SingleBitKindInfo> kinds, bool flip_flops) {
     for (;;) {
       const SingleBitKindInfo& k = kinds[below(static_cast<uint32_t>(kinds.size()))];
-      bool ff = k.kind == CellKind::DFFHQN || k.kind == CellKind::GateDffP || k.kind == CellKind::GateSdffPp0;
+      const bool ff = is_flip_flop(k.kind);
       if (ff == flip_flops) return k;
     }
   }

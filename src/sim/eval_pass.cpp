@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/cell/cell_kind.h"
+#include "core/cell/cell_nets.h"
 #include "core/cell/simlib/word_cells.h"
 #include "sim/cell_eval.h"
 
@@ -32,29 +33,16 @@ uint64_t settle_pass_limit(size_t num_cells) { return 2 * uint64_t{num_cells} + 
 
 void reset_edge_memory(std::span<SimCell> cells) {
   for (SimCell& cell : cells) {
-    switch (kCellFamily[static_cast<size_t>(cell.kind)]) {
-      case CellFamily::Word:
-        reset_word_edge_memory(cell);
-        break;
-      default:
-        // The single-bit flip-flops all have an active-high clock: "inactive" is 0.
-        if (eval::is_single_bit_flip_flop(cell.kind)) cell.state = static_cast<uint8_t>(cell.state & ~kStatePrevClk);
-        break;
-    }
+    if (!is_flip_flop(cell.kind)) continue;
+    if (kCellFamily[static_cast<size_t>(cell.kind)] == CellFamily::Word)
+      reset_word_edge_memory(cell);
+    else  // the single-bit flip-flops all have an active-high clock: "inactive" is 0
+      cell.state = static_cast<uint8_t>(cell.state & ~kStatePrevClk);
   }
 }
 
 void mark_checked_cells(std::span<SimCell> cells, const CellPool& pool, size_t num_nets) {
-  for (SimCell& cell : cells) {
-    bool in_range;
-    if (kCellFamily[static_cast<size_t>(cell.kind)] == CellFamily::Word) {
-      in_range = word_cell_nets_in_range(cell, pool, num_nets);
-    } else {
-      // Fields a kind does not use hold net 0, which every store has.
-      in_range = std::all_of(std::begin(cell.f), std::end(cell.f), [&](NetId n) { return n < num_nets; });
-    }
-    cell.checked = in_range ? 0 : 1;
-  }
+  for (SimCell& cell : cells) cell.checked = cell_nets_in_range(cell, pool, num_nets) ? 0 : 1;
 }
 
 }  // namespace tesvori

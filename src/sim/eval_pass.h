@@ -24,16 +24,6 @@ struct SettleHooks {
   uint32_t poll_interval = 0;
 };
 
-// Hooks that count the polls, one between any two passes of a settle, into `*polls`
-// (so a settle made polls + 1 passes). For measurements and tests.
-inline SettleHooks counting_hooks(uint64_t* polls) {
-  return SettleHooks{[](void* user) {
-                       ++*static_cast<uint64_t*>(user);
-                       return true;
-                     },
-                     polls, 1};
-}
-
 // One pass: every cell once, in array order, each write visible at once to later cells.
 // Fails with InternalFailure only through cells marked `checked` (and the word-level
 // kinds' own failures). This full pass is the reference that the event-driven schedule

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cell/simlib/word_cells.h"
 #include "kernel_test_support.h"
 
 namespace tesvori {
@@ -114,10 +113,6 @@ TEST_P(CellNetsTest, RangeCheckCoversEveryNet) {
       const SimCell cell = build_cell(c.type, moved, c.parameters, &pool);
       EXPECT_FALSE(cell_nets_in_range(cell, pool, 100));
       EXPECT_TRUE(cell_nets_in_range(cell, pool, 101));
-      if (kCellFamily[static_cast<size_t>(cell.kind)] == CellFamily::Word) {
-        EXPECT_FALSE(word_cell_nets_in_range(cell, pool, 100));
-        EXPECT_TRUE(word_cell_nets_in_range(cell, pool, 101));
-      }
     }
   }
 }

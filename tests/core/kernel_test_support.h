@@ -12,6 +12,7 @@
 
 #include "core/cell/cell_registry.h"
 #include "core/net_store.h"
+#include "counting_hooks.h"
 #include "sim/eval_pass.h"
 
 namespace tesvori::testing_support {

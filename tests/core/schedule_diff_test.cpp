@@ -1,7 +1,8 @@
-// schedule_diff_test.cpp: the event-driven schedule against the full pass, on seeded
-// random netlists and random operation sequences: after every operation both designs must
-// hold the same state (values, stuck flags, counters, edge memory), have made the same
-// passes and given the same result, error or InternalFailure text.
+// schedule_diff_test.cpp: every schedule against the full pass, on seeded random netlists
+// and random operation sequences and on designs made to fail or not to settle: after every
+// operation each design must hold the full pass's state (values, stuck flags, counters,
+// edge memory), have made the same passes and given the same result, error or
+// InternalFailure text.
 //
 // The number of cases comes from TESVORI_SCHEDULE_DIFF_CASES (default 150), the first
 // seed from TESVORI_SCHEDULE_DIFF_SEED (default 1); bench/schedule_diff.sh runs many more.
@@ -62,7 +63,10 @@ class Generator {
     waveform_form_ = chance(0.5);
     // Sometimes far fewer nets are named than the cells use: those cells are checked.
     const bool stray = !waveform_form_ && chance(0.12);
-    const int cells = 3 + static_cast<int>(rng_() % (chance(0.2) ? 80 : 30));
+    // Drawn on its own line: the operands of % are unsequenced, and the Release and the
+    // sanitized builds took them in opposite orders, so one seed made two designs.
+    const uint64_t draw = rng_();
+    const int cells = 3 + static_cast<int>(draw % (chance(0.2) ? 80 : 30));
     feedback_ = waveform_form_ ? 0 : chance(0.3) ? 0.15 : 0.02;
     for (int i = 0; i < cells; ++i) {
       if (waveform_form_ && chance(0.03))
@@ -232,7 +236,7 @@ class Generator {
   const SingleBitKindInfo& pick(std::span<const SingleBitKindInfo> kinds, bool flip_flops) {
     for (;;) {
       const SingleBitKindInfo& k = kinds[below(static_cast<uint32_t>(kinds.size()))];
-      bool ff = k.kind == CellKind::DFFHQN || k.kind == CellKind::GateDffP || k.kind == CellKind::GateSdffPp0;
+      const bool ff = is_flip_flop(k.kind);
       if (ff == flip_flops) return k;
     }
   }
@@ -436,113 +440,164 @@ uint64_t env_number(const char* name, uint64_t fallback) {
 struct Counts {
   uint64_t ops = 0, failures = 0, not_settled = 0, checked_designs = 0, interrupted = 0;
   uint64_t waveform_designs = 0, longest_waveform_settle = 0;
+  uint64_t design_hash = 14695981039346656037ull;  // FNV-1a over every design's files
 };
+
+using Op = std::function<std::string(HardwareDesign&, const SettleHooks&)>;
+
+// One design under the full pass and under every other schedule and way of the waveform
+// schedule, each built from the same files and configured alike.
+struct Schedules {
+  HardwareDesign full;
+  std::vector<std::pair<const char*, HardwareDesign>> others;  // the event-driven schedule first
+
+  const HardwareDesign& waveform() const { return others[1].second; }
+};
+
+std::optional<Schedules> build_schedules(const std::string& netlist, const std::string& torder,
+                                         const std::function<void(HardwareDesign&)>& configure,
+                                         const std::string& where) {
+  auto build = [&](Schedule schedule, WaveformPolicy policy) -> std::optional<HardwareDesign> {
+    auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
+    if (!built.ok()) {
+      ADD_FAILURE() << where << ": " << built.error().full_text();
+      return std::nullopt;
+    }
+    HardwareDesign d = std::move(built).value();
+    d.set_schedule(schedule);
+    d.set_waveform_policy(policy);
+    configure(d);
+    return d;
+  };
+  std::optional<HardwareDesign> full = build(Schedule::FullPass, WaveformPolicy::Adaptive);
+  if (!full) return std::nullopt;
+  Schedules s{std::move(*full), {}};
+  const std::pair<const char*, std::pair<Schedule, WaveformPolicy>> others[] = {
+      {"event", {Schedule::EventDriven, WaveformPolicy::Adaptive}},
+      {"waveform", {Schedule::Waveform, WaveformPolicy::Adaptive}},
+      {"waveform from marks", {Schedule::Waveform, WaveformPolicy::Marked}},
+      {"waveform in order", {Schedule::Waveform, WaveformPolicy::Dense}}};
+  for (const auto& [name, how] : others) {
+    std::optional<HardwareDesign> d = build(how.first, how.second);
+    if (!d) return std::nullopt;
+    s.others.emplace_back(name, std::move(*d));
+  }
+  return s;
+}
+
+// Runs `op` under the full pass, then under every other schedule; adds a failure at the
+// first difference of outcome, polls or state (edge memory included when `memory`), named
+// by `where` and by `what` as `op` left it. Gives the full pass's outcome.
+Outcome run_everywhere(Schedules& s, const Op& op, uint64_t stop_at, bool memory, const std::string& where,
+                       const std::string& what = {}) {
+  const Outcome of = run([&](const SettleHooks& h) { return op(s.full, h); }, stop_at);
+  for (auto& [name, d] : s.others) {
+    const Outcome o = run([&](const SettleHooks& h) { return op(d, h); }, stop_at);
+    const std::string at = std::string(name) + ", " + where + (what.empty() ? "" : ": " + what);
+    if (o.text != of.text) {
+      ADD_FAILURE() << at << ": " << o.text << "; full pass: " << of.text;
+      return of;
+    }
+    if (o.polls != of.polls) {
+      ADD_FAILURE() << at << ": " << o.polls << " polls; full pass: " << of.polls;
+      return of;
+    }
+    const std::string diff = state_difference(d, s.full, memory);
+    if (!diff.empty()) {
+      ADD_FAILURE() << at << ": " << diff;
+      return of;
+    }
+  }
+  return of;
+}
+
+size_t checked_cells(const HardwareDesign& d) {
+  return static_cast<size_t>(
+      std::count_if(d.cells().begin(), d.cells().end(), [](const SimCell& c) { return c.checked != 0; }));
+}
 
 // Builds the design of one seed under every schedule and runs the operations; fails the
 // test at the first difference from the full pass, naming the seed and the operation.
 void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
   Generator gen(seed);
   RandomDesign rd = gen.make();
+  for (const std::string* text : {&rd.json, &rd.torder})
+    for (unsigned char ch : *text) counts.design_hash = (counts.design_hash ^ ch) * 1099511628211ull;
   testing::TempDir dir;
   std::string netlist = dir.write("n.json", rd.json), torder = dir.write("t.txt", rd.torder);
-  auto build = [&](Schedule schedule, WaveformPolicy policy = WaveformPolicy::Adaptive) -> std::optional<HardwareDesign> {
-    auto built = build_hardware_design(netlist, torder, std::nullopt, std::nullopt, nullptr);
-    if (!built.ok()) {
-      ADD_FAILURE() << "seed " << seed << ": " << built.error().full_text();
-      return std::nullopt;
-    }
-    HardwareDesign d = std::move(built).value();
-    d.set_schedule(schedule);
-    d.set_waveform_policy(policy);
+  std::optional<Schedules> s = build_schedules(netlist, torder, [&](HardwareDesign& d) {
     if (rd.bind_reset) {
       EXPECT_TRUE(apply_port_config(d, "rst", {{1, 1}, false, true, rd.reset_polarity}).ok());
     }
     if (rd.bind_clock) {
       EXPECT_TRUE(apply_port_config(d, "clk", {{1, 1}, true, false, rd.clock_polarity}).ok());
     }
-    return d;
-  };
-  std::optional<HardwareDesign> full = build(Schedule::FullPass), event = build(Schedule::EventDriven),
-                                waveform = build(Schedule::Waveform),
-                                marked = build(Schedule::Waveform, WaveformPolicy::Marked),
-                                dense = build(Schedule::Waveform, WaveformPolicy::Dense);
-  if (!event || !full || !waveform || !marked || !dense) return;
-  if (waveform->waveform_applies()) ++counts.waveform_designs;
-  for (const SimCell& c : event->cells())
-    if (c.checked) {
-      ++counts.checked_designs;
-      break;
-    }
+  }, "seed " + std::to_string(seed));
+  if (!s) return;
+  const HardwareDesign& waveform = s->waveform();
+  if (waveform.waveform_applies()) ++counts.waveform_designs;
+  if (checked_cells(s->full) != 0) ++counts.checked_designs;
 
   Rng rng(seed * 7919 + 3);
   auto below = [&](uint64_t n) { return rng() % n; };
-  const NetId num_nets = static_cast<NetId>(event->store().num_nets());
+  const NetId num_nets = static_cast<NetId>(s->full.store().num_nets());
   for (int op = 0; op < operations; ++op) {
-    // Every operation is drawn before it runs, so that both designs get the same one.
+    // Every operation is drawn before it runs, so that every design gets the same one.
     uint64_t kind = below(100), a = rng(), b = rng();
     // Now and then a settle is interrupted at a poll.
     const uint64_t stop_at = below(6) == 0 ? 1 + below(40) : 0;
     std::string what;
-    auto apply = [&](HardwareDesign& d) -> Outcome {
-      return run([&](const SettleHooks& hooks) -> std::string {
-        if (kind < 28) {
-          // The clock or reset now and then, else a data input.
-          const Port& p = rd.inputs[kind % 4 == 0 ? a % 2 : 2 + a % (rd.inputs.size() - 2)];
-          what = "write " + p.name + " = " + std::to_string(b % 16);
-          for (size_t i = 0; i < p.nets.size(); ++i) d.set_net(p.nets[i], static_cast<Bit>((b >> i) & 1));
-          return "ok";
-        }
-        if (kind < 33) {
-          NetId n = static_cast<NetId>(a % num_nets);
-          what = "write net " + std::to_string(n) + " = " + std::to_string(b & 1);
-          d.set_net(n, static_cast<Bit>(b & 1));
-          return "ok";
-        }
-        if (kind < 53) {
-          what = "eval";
-          return text_of(eval(d, hooks));
-        }
-        if (kind < 68) {
-          what = "eval_clocked(" + std::to_string(a % 4) + ")";
-          return text_of(run_clock_cycles(d, a % 4, hooks));
-        }
-        if (kind < 75) {
-          what = "eval_reset_clocked(" + std::to_string(a % 3) + ")";
-          return text_of(run_reset_cycles(d, a % 3, hooks));
-        }
-        if (kind < 80) {
-          what = "reset";
-          reset_state(d);
-          return "ok";
-        }
-        if (kind < 91) {
-          NetId n = static_cast<NetId>(a % (num_nets + 2));
-          uint8_t v = static_cast<uint8_t>(b % 17 == 0 ? 2 : b & 1);
-          what = "stick_signal(" + std::to_string(n) + ", " + std::to_string(v) + ")";
-          return text_of(stick_signal(d, n, v));
-        }
-        NetId n = static_cast<NetId>(a % (num_nets + 1));
-        what = "unstick_signal(" + std::to_string(n) + ")";
-        return text_of(unstick_signal(d, n));
-      }, stop_at);
+    const Op apply = [&](HardwareDesign& d, const SettleHooks& hooks) -> std::string {
+      if (kind < 28) {
+        // The clock or reset now and then, else a data input.
+        const Port& p = rd.inputs[kind % 4 == 0 ? a % 2 : 2 + a % (rd.inputs.size() - 2)];
+        what = "write " + p.name + " = " + std::to_string(b % 16);
+        for (size_t i = 0; i < p.nets.size(); ++i) d.set_net(p.nets[i], static_cast<Bit>((b >> i) & 1));
+        return "ok";
+      }
+      if (kind < 33) {
+        NetId n = static_cast<NetId>(a % num_nets);
+        what = "write net " + std::to_string(n) + " = " + std::to_string(b & 1);
+        d.set_net(n, static_cast<Bit>(b & 1));
+        return "ok";
+      }
+      if (kind < 53) {
+        what = "eval";
+        return text_of(eval(d, hooks));
+      }
+      if (kind < 68) {
+        what = "eval_clocked(" + std::to_string(a % 4) + ")";
+        return text_of(run_clock_cycles(d, a % 4, hooks));
+      }
+      if (kind < 75) {
+        what = "eval_reset_clocked(" + std::to_string(a % 3) + ")";
+        return text_of(run_reset_cycles(d, a % 3, hooks));
+      }
+      if (kind < 80) {
+        what = "reset";
+        reset_state(d);
+        return "ok";
+      }
+      if (kind < 91) {
+        NetId n = static_cast<NetId>(a % (num_nets + 2));
+        uint8_t v = static_cast<uint8_t>(b % 17 == 0 ? 2 : b & 1);
+        what = "stick_signal(" + std::to_string(n) + ", " + std::to_string(v) + ")";
+        return text_of(stick_signal(d, n, v));
+      }
+      NetId n = static_cast<NetId>(a % (num_nets + 1));
+      what = "unstick_signal(" + std::to_string(n) + ")";
+      return text_of(unstick_signal(d, n));
     };
-    const Outcome of = apply(*full);
+    const bool memory = op % memory_every == 0 || op + 1 == operations;
+    const Outcome of =
+        run_everywhere(*s, apply, stop_at, memory, "seed " + std::to_string(seed) + ", operation " + std::to_string(op), what);
+    if (::testing::Test::HasFailure()) return;
     ++counts.ops;
     if (of.text.rfind("InternalFailure", 0) == 0) ++counts.failures;
     if (of.text.rfind("Design did not settle", 0) == 0) ++counts.not_settled;
     if (of.text == "Interrupted") ++counts.interrupted;
-    if (waveform->waveform_applies() && what == "eval")
+    if (waveform.waveform_applies() && what == "eval")
       counts.longest_waveform_settle = std::max(counts.longest_waveform_settle, of.polls + 1);
-    const bool memory = op % memory_every == 0 || op + 1 == operations;
-    const std::pair<const char*, HardwareDesign*> others[] = {
-        {"event", &*event}, {"waveform", &*waveform}, {"waveform from marks", &*marked}, {"waveform in order", &*dense}};
-    for (const auto& [name, d] : others) {
-      const Outcome o = apply(*d);
-      ASSERT_EQ(o.text, of.text) << name << ", seed " << seed << ", operation " << op << ": " << what;
-      ASSERT_EQ(o.polls, of.polls) << name << ", seed " << seed << ", operation " << op << ": " << what;
-      std::string diff = state_difference(*d, *full, memory);
-      ASSERT_TRUE(diff.empty()) << name << ", seed " << seed << ", operation " << op << ": " << what << ": " << diff;
-    }
   }
 }
 
@@ -632,23 +687,13 @@ TEST(ScheduleDiff, LongSettlesAndInterruptions) {
         torder += "cell " + names[drivers_first ? i : names.size() - 1 - i] + "\n";
       testing::TempDir dir;
       const std::string n = dir.write("n.json", json), t = dir.write("t.txt", torder);
-      auto build = [&](Schedule schedule, WaveformPolicy policy) {
-        HardwareDesign d = build_hardware_design(n, t, std::nullopt, std::nullopt, nullptr).value();
-        d.set_schedule(schedule);
-        d.set_waveform_policy(policy);
+      std::optional<Schedules> s = build_schedules(n, t, [](HardwareDesign& d) {
         EXPECT_TRUE(apply_port_config(d, "clk", {{1, 1}, true, false, 1}).ok());
-        return d;
-      };
-      HardwareDesign full = build(Schedule::FullPass, WaveformPolicy::Adaptive);
-      std::vector<std::pair<const char*, HardwareDesign>> others;
-      others.emplace_back("event", build(Schedule::EventDriven, WaveformPolicy::Adaptive));
-      others.emplace_back("waveform", build(Schedule::Waveform, WaveformPolicy::Adaptive));
-      others.emplace_back("waveform from marks", build(Schedule::Waveform, WaveformPolicy::Marked));
-      others.emplace_back("waveform in order", build(Schedule::Waveform, WaveformPolicy::Dense));
-      ASSERT_TRUE(others[1].second.waveform_applies());
+      }, "length " + std::to_string(length));
+      ASSERT_TRUE(s);
+      ASSERT_TRUE(s->waveform().waveform_applies());
 
       const NetId middle = 10 + length / 2;
-      using Op = std::function<std::string(HardwareDesign&, const SettleHooks&)>;
       auto settle = [](HardwareDesign& d, const SettleHooks& h) { return text_of(eval(d, h)); };
       auto set = [](NetId net, Bit v) {
         return [=](HardwareDesign& d, const SettleHooks&) {
@@ -681,19 +726,111 @@ TEST(ScheduleDiff, LongSettlesAndInterruptions) {
       uint64_t longest = 0;
       for (size_t k = 0; k < ops.size(); ++k) {
         const auto& [op, stop_at] = ops[k];
-        const Outcome of = run([&](const SettleHooks& h) { return op(full, h); }, stop_at);
+        const Outcome of = run_everywhere(*s, op, stop_at, true,
+                                          "length " + std::to_string(length) + ", operation " + std::to_string(k));
+        if (HasFailure()) return;
         longest = std::max(longest, of.polls + 1);
-        for (auto& [name, d] : others) {
-          const Outcome o = run([&](const SettleHooks& h) { return op(d, h); }, stop_at);
-          ASSERT_EQ(o.text, of.text) << name << ", length " << length << ", operation " << k;
-          ASSERT_EQ(o.polls, of.polls) << name << ", length " << length << ", operation " << k;
-          const std::string diff = state_difference(d, full, true);
-          ASSERT_TRUE(diff.empty()) << name << ", length " << length << ", operation " << k << ": " << diff;
-        }
       }
       // The settles are as long as the chain when every driver follows its reader.
       if (drivers_first) EXPECT_GE(longest, length) << "length " << length;
       else EXPECT_LE(longest, 8u) << "length " << length;
+    }
+  }
+}
+
+// Designs that are known to fail, not to settle or to hold checked cells, so that those
+// paths are reached whatever seeds the random test runs: each operation's outcome is the
+// expected one under every schedule, with the same polls and state as the full pass.
+struct KnownCase {
+  const char* name;
+  const char* cells;  // the "cells" object of module top, whose netnames name nets 2 .. 9
+  const char* order;  // the order file's lines
+  size_t checked;     // cells that name a net past the store
+  std::vector<std::pair<Op, const char*>> ops;  // each with the start of its outcome
+};
+
+Op settle_op() {
+  return [](HardwareDesign& d, const SettleHooks& h) { return text_of(eval(d, h)); };
+}
+Op set_op(NetId net, Bit v) {
+  return [=](HardwareDesign& d, const SettleHooks&) {
+    d.set_net(net, v);
+    return std::string("ok");
+  };
+}
+Op cycles_op(uint64_t n) {
+  return [=](HardwareDesign& d, const SettleHooks& h) { return text_of(run_clock_cycles(d, n, h)); };
+}
+Op reset_op() {
+  return [](HardwareDesign& d, const SettleHooks&) {
+    reset_state(d);
+    return std::string("ok");
+  };
+}
+
+TEST(ScheduleDiff, FailingUnsettledAndCheckedDesigns) {
+  const char* kNotSettled = "Design did not settle";
+  const char* kFailure = "InternalFailure";
+  // Ports: clk 2, a 3, s 7. Net 40 lies past the store.
+  const KnownCase cases[] = {
+      {"nand on its own output",
+       R"("g":{"type":"$_NAND_","connections":{"A":[3],"B":[4],"Y":[4]}})",
+       "cell g\n",
+       0,
+       {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), kNotSettled}, {set_op(3, 0), "ok"},
+        {settle_op(), "ok"}}},
+      {"adder on its own output",
+       R"("g":{"type":"$add","parameters":{"A_SIGNED":0,"B_SIGNED":0},
+               "connections":{"A":[4,5,6],"B":[3],"Y":[4,5,6]}})",
+       "cell g\n",
+       0,
+       {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), kNotSettled}, {cycles_op(2), kNotSettled},
+        {set_op(3, 0), "ok"}, {settle_op(), "ok"}}},
+      {"mux that reaches past the store when selected",
+       R"("m":{"type":"$mux","connections":{"A":[3],"B":[40],"S":[7],"Y":[5]}},
+          "i":{"type":"$_NOT_","connections":{"A":[5],"Y":[6]}})",
+       "cell i\ncell m\n",
+       1,
+       {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), "ok"}, {set_op(7, 1), "ok"},
+        {settle_op(), kFailure}, {set_op(7, 0), "ok"}, {settle_op(), "ok"}, {cycles_op(2), "ok"}}},
+      {"flip-flop that samples past the store at its edge",
+       R"("f":{"type":"$_DFF_P_","connections":{"C":[2],"D":[40],"Q":[4]}},
+          "i":{"type":"$_NOT_","connections":{"A":[3],"Y":[5]}})",
+       "cell i\ncell f\n",
+       1,
+       {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), "ok"}, {cycles_op(1), kFailure}, {reset_op(), "ok"},
+        {settle_op(), "ok"}}},
+      {"register that samples past the store at its edge",
+       R"("r":{"type":"$dff","parameters":{"CLK_POLARITY":1,"WIDTH":2},
+               "connections":{"CLK":[2],"D":[3,40],"Q":[4,5]}},
+          "a":{"type":"$and","parameters":{"A_SIGNED":0,"B_SIGNED":0},
+               "connections":{"A":[4,5],"B":[3,3],"Y":[6,8]}})",
+       "cell a\ncell r\n",
+       1,
+       {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), "ok"}, {cycles_op(1), kFailure}, {reset_op(), "ok"},
+        {settle_op(), "ok"}}},
+  };
+  QuietStderr quiet;
+  for (const KnownCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = std::string(R"({"modules":{"top":{"attributes":{"top":1},"ports":{)"
+                                         R"("clk":{"direction":"input","bits":[2]},"a":{"direction":"input","bits":[3]},)"
+                                         R"("s":{"direction":"input","bits":[7]}},"cells":{)") +
+                             c.cells +
+                             R"(},"netnames":{"clk":{"bits":[2]},"a":{"bits":[3]},"s":{"bits":[7]},)"
+                             R"("n":{"bits":[4,5,6,8,9]}}}}})";
+    testing::TempDir dir;
+    const std::string n = dir.write("n.json", json), t = dir.write("t.txt", std::string("module top\n") + c.order);
+    std::optional<Schedules> s = build_schedules(n, t, [](HardwareDesign& d) {
+      EXPECT_TRUE(apply_port_config(d, "clk", {{1, 1}, true, false, 1}).ok());
+    }, c.name);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(checked_cells(s->full), c.checked);
+    for (const auto& [name, d] : s->others) EXPECT_EQ(checked_cells(d), c.checked) << name;
+    for (size_t k = 0; k < c.ops.size(); ++k) {
+      const Outcome of = run_everywhere(*s, c.ops[k].first, 0, true, "operation " + std::to_string(k));
+      ASSERT_FALSE(HasFailure());
+      EXPECT_EQ(of.text.rfind(c.ops[k].second, 0), 0u) << "operation " << k << ": " << of.text;
     }
   }
 }
@@ -708,17 +845,16 @@ TEST(ScheduleDiff, RandomNetlistsAndOperations) {
     run_case(seed, 60, seed % 2 ? 1 : 9, counts);
     if (::testing::Test::HasFailure()) return;
   }
-  // The cases reach what they are meant to reach.
-  EXPECT_GT(counts.failures, 0u);
-  EXPECT_GT(counts.not_settled, 0u);
-  EXPECT_GT(counts.checked_designs, 0u);
+  // What the seeds reached, for reading only: FailingUnsettledAndCheckedDesigns proves
+  // those paths. The designs' fingerprint is the same in every build for the same seeds.
   std::printf("%llu cases, %llu operations, %llu InternalFailures, %llu unsettled, %llu interrupted, %llu designs "
-              "with checked cells, %llu under the waveform schedule (longest settle %llu passes)\n",
+              "with checked cells, %llu under the waveform schedule (longest settle %llu passes), designs %016llx\n",
               static_cast<unsigned long long>(cases), static_cast<unsigned long long>(counts.ops),
               static_cast<unsigned long long>(counts.failures), static_cast<unsigned long long>(counts.not_settled),
               static_cast<unsigned long long>(counts.interrupted), static_cast<unsigned long long>(counts.checked_designs),
               static_cast<unsigned long long>(counts.waveform_designs),
-              static_cast<unsigned long long>(counts.longest_waveform_settle));
+              static_cast<unsigned long long>(counts.longest_waveform_settle),
+              static_cast<unsigned long long>(counts.design_hash));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cell/cell_nets.h"
 #include "word_cells_test_support.h"
 
 namespace tesvori {
@@ -21,7 +22,7 @@ struct Bench {
   void build(const std::string& type, const ConnectionMap& conn, const ParameterMap& params = {}) {
     b.build(type, conn, params);
     b.store = NetStore::create(kNets).value();
-    b.cell.checked = word_cell_nets_in_range(b.cell, b.pool, kNets) ? 0 : 1;
+    b.cell.checked = cell_nets_in_range(b.cell, b.pool, kNets) ? 0 : 1;
   }
   // Evaluates and gives the failure's text, or "" when there was none.
   std::string failure() {

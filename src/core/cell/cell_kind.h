@@ -138,8 +138,19 @@ inline constexpr NetForm kCellNetForm[kCellKindCount] = {
 #undef TESVORI_FORM_STD
 };
 
+// A switch without default, so that a new form cannot go unclassed (-Wswitch).
 constexpr bool is_flip_flop_form(NetForm form) {
-  return form == NetForm::ClockedPins || form == NetForm::Dff || form == NetForm::Aldff || form == NetForm::Adffe;
+  switch (form) {
+    case NetForm::Pins:
+    case NetForm::Operator:
+    case NetForm::Mux:
+    case NetForm::Select: return false;
+    case NetForm::ClockedPins:
+    case NetForm::Dff:
+    case NetForm::Aldff:
+    case NetForm::Adffe: return true;
+  }
+  return false;
 }
 constexpr bool is_flip_flop(CellKind kind) { return is_flip_flop_form(kCellNetForm[static_cast<size_t>(kind)]); }
 

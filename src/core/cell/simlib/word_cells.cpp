@@ -1,5 +1,5 @@
-// word_cells.cpp: the word-level kinds' entry points: evaluation dispatch, the reset of
-// the registers' edge memory and the range test of every net a cell can touch.
+// word_cells.cpp: the word-level kinds' entry points: evaluation dispatch and the reset
+// of the registers' edge memory.
 #include "core/cell/simlib/word_cells.h"
 
 #include <string>
@@ -29,16 +29,8 @@ void eval_word_cell(SimCell& cell, EvalContext& ctx) {
 }
 
 void reset_word_edge_memory(SimCell& cell) {
-  switch (cell.kind) {
-    case CellKind::Dff:
-    case CellKind::Aldff:
-    case CellKind::Adffe: reset_flip_flop_memory(cell); return;
-    default: return;
-  }
-}
-
-bool word_cell_nets_in_range(const SimCell& cell, const CellPool& pool, size_t num_nets) {
-  return cell_nets_in_range(cell, pool, num_nets);
+  if (kCellFamily[static_cast<size_t>(cell.kind)] == CellFamily::Word && is_flip_flop(cell.kind))
+    reset_flip_flop_memory(cell);
 }
 
 }  // namespace tesvori

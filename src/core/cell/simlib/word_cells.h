@@ -1,5 +1,5 @@
 // word_cells.h: the entry points of the word-level cell kinds ($add ... $shr, $dff,
-// $aldff, $adffe) for the evaluation pass, the design's reset and construction.
+// $aldff, $adffe) for the evaluation pass and the design's reset.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,5 @@ void eval_word_cell(SimCell& cell, EvalContext& ctx);
 // Sets the edge memory of a word-level flip-flop as the design's reset does; other
 // word-level kinds are left alone.
 void reset_word_edge_memory(SimCell& cell);
-
-// True when every net that the cell can read or write lies below num_nets.
-bool word_cell_nets_in_range(const SimCell& cell, const CellPool& pool, size_t num_nets);
 
 }  // namespace tesvori

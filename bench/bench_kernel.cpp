@@ -21,7 +21,7 @@
 #include "core/net_store.h"
 #include "core/netlist_reader.h"
 #include "sim/eval_pass.h"
-#include "../tests/core/counting_hooks.h"
+#include "counting_hooks.h"
 
 using namespace tesvori;
 

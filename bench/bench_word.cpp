@@ -29,7 +29,7 @@
 #include "sim/eval_pass.h"
 #include "sim/sim_control.h"
 #include "stimulus_file.h"
-#include "../tests/core/counting_hooks.h"
+#include "counting_hooks.h"
 
 using namespace tesvori;
 

@@ -19,6 +19,7 @@
 #include "core/cell/single_bit_cell.h"
 #include "core/internal_failure.h"
 #include "sim/cell_eval.h"
+#include "sim/mark_scan.h"
 #include "core/cell/cell_nets.h"
 
 namespace tesvori {
@@ -613,7 +614,7 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
   const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
   uint64_t* dirty = dirty_.data();
-  for (size_t w = 0; w < words_; ++w) {
+  for (size_t w = next_marked_word(dirty, 0, words_); w < words_; w = next_marked_word(dirty, w + 1, words_)) {
     for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
       const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
       const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
@@ -733,7 +734,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
   uint64_t* now = now_.data();
   uint64_t visited = 0;
   const size_t words = words_;
-  for (size_t w = 0; w < words; ++w) {
+  for (size_t w = next_marked_word(now, 0, words); w < words; w = next_marked_word(now, w + 1, words)) {
     // Re-read after every cell: the cell may have marked later cells of this word.
     for (uint64_t bits; (bits = now[w]) != 0;) {
       now[w] = bits & (bits - 1);

@@ -17,6 +17,7 @@
 #include "core/result.h"
 #include "core/sim_error.h"
 #include "sim/eval_pass.h"
+#include "sim/mark_scan.h"
 
 namespace tesvori {
 
@@ -72,7 +73,7 @@ class EventSchedule {
   template <class F>
   void take_first_pass_marks(F&& f) {
     for (uint32_t c : checked_cells_) set_mark_now(c);
-    for (size_t w = 0; w < words_; ++w)
+    for (size_t w = next_marked_word(now_.data(), 0, words_); w < words_; w = next_marked_word(now_.data(), w + 1, words_))
       for (uint64_t bits = std::exchange(now_[w], 0); bits != 0; bits &= bits - 1)
         f(static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits))));
   }

@@ -43,13 +43,18 @@ class NetStore {
   void write(NetId net, Bit v) { (void)write_counted(net, v); }
   // The same, telling whether it was a counted write (and so logged).
   bool write_counted(NetId net, Bit v) {
+    if (!write_unlogged(net, v)) return false;
+    log_net(net);
+    return true;
+  }
+  // The same without the log, for a schedule that follows the writes of its pass itself.
+  bool write_unlogged(NetId net, Bit v) {
     uint8_t s = state_[net];
     if ((s ^ v) != 1) return false;  // 1 exactly when not stuck and different
     note_first_write(net, s);
     (v ? rising_ : falling_)[net] += 1;
     state_[net] = v;
     changed_ = true;
-    log_net(net);
     return true;
   }
   // The write rule for a run of consecutive nets: write(first + i, bit i of v) for each

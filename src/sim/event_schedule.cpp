@@ -133,7 +133,8 @@ void mark_every_cell(std::vector<uint64_t>& marks, size_t num_cells) {
 TESVORI_ALWAYS_INLINE void set_mark(uint64_t* marks, uint32_t cell) { marks[cell >> 6] |= uint64_t{1} << (cell & 63); }
 
 // The single-bit flip-flops, visited only when their clock moved: straight to the rule.
-TESVORI_ALWAYS_INLINE void visit_flip_flop(SimCell& c, NetStore& s) {
+// True when it changed Q (a logged write).
+TESVORI_ALWAYS_INLINE bool visit_flip_flop(SimCell& c, NetStore& s) {
   switch (c.kind) {
     case CellKind::GateDffP: return eval::eval_d_flip_flop<eval::Unchecked, logic::GateDffP<Bit>>(c, s);
     case CellKind::DFFHQN: return eval::eval_d_flip_flop<eval::Unchecked, logic::DFFHQN<Bit>>(c, s);
@@ -150,7 +151,7 @@ TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) 
   switch (form.mode) {
     case eval::FastMode::Narrow:
       return s.write(cell.f[form.out_slot], static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1));
-    case eval::FastMode::NarrowFlipFlop: return visit_flip_flop(cell, s);
+    case eval::FastMode::NarrowFlipFlop: return (void)visit_flip_flop(cell, s);
     case eval::FastMode::Wide: return eval::eval_wide_form(cell, s, form);
     case eval::FastMode::Word: return eval_word_cell(cell, ctx);
     case eval::FastMode::Rule: return eval::eval_unchecked_rule(cell, ctx);
@@ -481,7 +482,11 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       r.out = c.f[form.out_slot];
       r.out_id = id(r.out);
       r.truth = form.truth;
-      r.is_table = 1;
+      r.form = VisitForm::Table;
+    } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
+      r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
+      r.out_id = id(r.out);
+      r.form = VisitForm::FlipFlop;
     } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
       collect(c);
       sort_unique(reads);
@@ -495,7 +500,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
         r.out = writes[0];
         r.out_id = id(r.out);
         r.truth = *truth;
-        r.is_table = 1;
+        r.form = VisitForm::Table;
       }
     }
   }
@@ -686,11 +691,10 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
   first_pass_visits_all_ = false;
 }
 
-// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_).
-TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id) {
+// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_). `marks`
+// is indexed by the entry's target, so that the choice takes no branch.
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks) {
   const InPassFanout& f = in_pass_[id];
-  // Indexed by the entry's target, so that the choice takes no branch.
-  uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), nullptr};
   auto mark = [&](uint32_t e) {
     const uint32_t j = e & kCellMask;
     marks[e >> kTargetShift][j >> 6] |= uint64_t{1} << (j & 63);
@@ -721,7 +725,8 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
   if (store.change_log_overflowed()) [[unlikely]] {
     mark_from(cells, cell);
   } else {
-    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net]);
+    const MarkTargets marks = mark_targets();
+    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net], marks);
   }
   store.clear_change_log();
 }
@@ -732,6 +737,8 @@ template <bool kTrack>
 uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
   uint64_t* now = now_.data();
+  const MarkTargets marks = mark_targets();
+  const VisitRecord* const visit = visit_.data();
   uint64_t visited = 0;
   const size_t words = words_;
   for (size_t w = next_marked_word(now, 0, words); w < words; w = next_marked_word(now, w + 1, words)) {
@@ -743,12 +750,14 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       ++visited;
       // The commonest cell, a narrow single-bit one, inline: its one write is the only
       // entry the log can get.
-      const VisitRecord& r = visit_[i];
-      if (r.is_table) [[likely]] {
+      const VisitRecord& r = visit[i];
+      if (r.form == VisitForm::Table) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
-        if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
-          take_net_change(i, r.out_id);
+        if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_id, marks);
+      } else if (r.form == VisitForm::FlipFlop) {
+        if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();
+          take_net_change(i, r.out_id, marks);
         }
       } else {
         visit_other(cells[i], s, ctx);

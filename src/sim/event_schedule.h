@@ -2,6 +2,7 @@
 // visits, and the fanout lists and marks that decide it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <bit>
@@ -166,16 +167,18 @@ class EventSchedule {
     Bit old_level = 0;
     Bit old_async_level = 0;
   };
-  // A cell that is one truth table over at most four nets (a narrow single-bit cell, or a
-  // small word-level one; nets in the store) as the pass visits it: half a cache line, so
-  // that a visit touches one line and nothing of the SimCell. Other cells have `is_table` 0
-  // and are visited through their SimCell.
+  // How the pass visits a cell (none checked): a truth table over at most four nets (a
+  // narrow single-bit cell, or a small word-level one; nets in the store), from its record
+  // alone; a single-bit flip-flop by its rule, its one write followed from the record;
+  // every other cell by its rule, its writes followed through the change log.
+  enum class VisitForm : uint8_t { ByRule, Table, FlipFlop };
+  // Half a cache line, so that a table visit touches one line and nothing of the SimCell.
   struct alignas(32) VisitRecord {
     NetId in[4] = {};
     NetId out = 0;
     uint32_t out_id = 0;  // out's number in the per-net tables
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
-    uint8_t is_table = 0;
+    VisitForm form = VisitForm::ByRule;
   };
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
@@ -187,7 +190,10 @@ class EventSchedule {
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
   template <bool kTrack>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
-  void take_net_change(uint32_t cell, uint32_t id);
+  // The bitsets a fanout entry's target names (kToNext ...); kCompare is decided first.
+  using MarkTargets = std::array<uint64_t*, 3>;
+  MarkTargets mark_targets() { return {next_.data(), now_.data(), dirty_.data()}; }
+  void take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
 

@@ -279,6 +279,23 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   }
   auto id = [&](NetId n) { return s.index_of_[n]; };
 
+  // Only flip-flops read nets as they were at the pass's start: the writes of every other
+  // net need not remember that value.
+  {
+    std::vector<uint8_t> sampled(num_ids, 0);
+    for (const SimCell& c : cells)
+      for_each_sampled_net(c, pool, [&](NetId n) {
+        if (n < num_nets) sampled[id(n)] = 1;
+      });
+    auto unsampled = [&](NetId n) {
+      if (n < num_nets && !sampled[id(n)]) store.mark_unsampled(n);
+    };
+    for (const SimCell& c : cells) {
+      for_each_read_net(c, pool, unsampled);
+      for_each_driven_net(c, pool, unsampled);
+    }
+  }
+
   // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
   std::vector<uint32_t> readers(num_ids, 0), drivers(num_ids, 0);
   std::vector<uint8_t> pins(num_ids, 0);
@@ -633,11 +650,11 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
       bool acts = false;
       if (f.form == FlopForm::Filtered) {
         const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
-        acts = (values[f.q] ^ v) == 1;  // Q not stuck and about to change: the write rule's test
+        acts = store.would_count(f.q, v);
       } else {
         const uint32_t* d = pool.words.data() + f.a;
         const uint32_t* q = pool.words.data() + f.q;
-        for (uint32_t k = 0; k < f.b && !acts; ++k) acts = (values[q[k]] ^ (values[d[k]] & 1)) == 1;
+        for (uint32_t k = 0; k < f.b && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
       }
       if (!acts) continue;
       // Visited in the first pass, from the memory it has now.
@@ -791,6 +808,13 @@ Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ct
                                        uint64_t& evaluations) {
   if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
   take_outside_changes(cells, ctx.pool, ctx.store);
+  // Nothing marked for the first pass (the last settle left no marks for the next pass):
+  // it visits nothing, so it writes nothing, and the settle ends after it.
+  if (checked_cells_.empty() && next_marked_word(now_.data(), 0, words_) == words_) {
+    if (!groups_taken_.empty() || first_pass_visits_all_) end_first_pass(ctx.store);
+    ctx.store.clear_changed();
+    return ok_status<SimError>();
+  }
   try {
     return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
   } catch (...) {

@@ -500,6 +500,10 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       r.out_id = id(r.out);
       r.truth = form.truth;
       r.form = VisitForm::Table;
+    } else if (form.mode == eval::FastMode::Wide) {
+      r.out = c.f[form.out_slot];
+      r.out_id = id(r.out);
+      r.form = VisitForm::Wide;
     } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
       r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
       r.out_id = id(r.out);
@@ -771,6 +775,8 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       if (r.form == VisitForm::Table) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
         if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_id, marks);
+      } else if (r.form == VisitForm::Wide) {
+        if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_id, marks);
       } else if (r.form == VisitForm::FlipFlop) {
         if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();

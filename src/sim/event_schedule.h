@@ -169,9 +169,10 @@ class EventSchedule {
   };
   // How the pass visits a cell (none checked): a truth table over at most four nets (a
   // narrow single-bit cell, or a small word-level one; nets in the store), from its record
-  // alone; a single-bit flip-flop by its rule, its one write followed from the record;
-  // every other cell by its rule, its writes followed through the change log.
-  enum class VisitForm : uint8_t { ByRule, Table, FlipFlop };
+  // alone; a single-bit cell of one output and up to nine inputs from its SimCell's wide
+  // table, and a single-bit flip-flop by its rule, each one write followed from the
+  // record; every other cell by its rule, its writes followed through the change log.
+  enum class VisitForm : uint8_t { ByRule, Table, Wide, FlipFlop };
   // Half a cache line, so that a table visit touches one line and nothing of the SimCell.
   struct alignas(32) VisitRecord {
     NetId in[4] = {};

@@ -508,7 +508,10 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
       r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
       r.out_id = id(r.out);
       r.form = VisitForm::FlipFlop;
-    } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
+    } else if (form.mode == eval::FastMode::Word) {
+      r.rule = word_rule(c.kind);
+      r.form = VisitForm::Word;
+      if (is_flip_flop(c.kind)) continue;
       collect(c);
       sort_unique(reads);
       if (writes.size() != 1 || reads.size() > 4 || std::binary_search(reads.begin(), reads.end(), writes[0])) continue;
@@ -777,6 +780,9 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
         if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_id, marks);
       } else if (r.form == VisitForm::Wide) {
         if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_id, marks);
+      } else if (r.form == VisitForm::Word) {
+        r.rule(cells[i], ctx);
+        if (!s.change_log_empty()) take_cell_changes(cells, i, s);
       } else if (r.form == VisitForm::FlipFlop) {
         if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();

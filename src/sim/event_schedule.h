@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cell/eval_context.h"
+#include "core/cell/simlib/word_cells.h"
 #include "core/cell/sim_cell.h"
 #include "core/internal_failure.h"
 #include "core/zeroed_array.h"
@@ -171,11 +172,16 @@ class EventSchedule {
   // narrow single-bit cell, or a small word-level one; nets in the store), from its record
   // alone; a single-bit cell of one output and up to nine inputs from its SimCell's wide
   // table, and a single-bit flip-flop by its rule, each one write followed from the
-  // record; every other cell by its rule, its writes followed through the change log.
-  enum class VisitForm : uint8_t { ByRule, Table, Wide, FlipFlop };
+  // record; a word-level cell by its rule, selected once (`rule`); every other cell by
+  // its rule, through the dispatch of the full pass. These last two have their writes
+  // followed through the change log.
+  enum class VisitForm : uint8_t { ByRule, Table, Wide, FlipFlop, Word };
   // Half a cache line, so that a table visit touches one line and nothing of the SimCell.
   struct alignas(32) VisitRecord {
-    NetId in[4] = {};
+    union {
+      NetId in[4] = {};  // Table
+      WordRule rule;     // Word
+    };
     NetId out = 0;
     uint32_t out_id = 0;  // out's number in the per-net tables
     uint16_t truth = 0;  // bit i: the output for the inputs of index i

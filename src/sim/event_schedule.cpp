@@ -213,8 +213,7 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
     f.async_active = (c.flags & kFlagArstPolarity) != 0;
     if (c.kind == CellKind::Adffe) {
       f.form = FlopForm::Adffe;
-      f.a = c.f[word::kSlotEn];
-      f.next = (c.flags & kFlagEnPolarity) != 0;
+      f.by_form.enable = {c.f[word::kSlotEn], static_cast<Bit>((c.flags & kFlagEnPolarity) != 0)};
     } else if (c.kind == CellKind::Aldff) {
       f.form = FlopForm::Aldff;
     } else {
@@ -224,25 +223,22 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
       bool alone = true;
       for (NetId n : pool.view(q)) alone = alone && pins[index_of_[n]] == 1;
       f.form = alone ? FlopForm::DffFiltered : FlopForm::Edge;
-      f.a = d.offset;
-      f.b = std::min(d.size, q.size);
-      f.q = q.offset;
+      f.by_form.lists = {d.offset, q.offset, std::min(d.size, q.size)};
     }
     return f;
   }
   // Fields: clk, d, q (DFFHQN: clk, d, qn) or c, r, d, q.
   const bool sdff = c.kind == CellKind::GateSdffPp0;
-  f.a = c.f[1];
-  f.b = sdff ? c.f[2] : kConst0Net;
-  f.q = sdff ? c.f[3] : c.f[2];
+  ClockedFlop::Pins& p = f.by_form.pins;
+  p = {{c.f[1], sdff ? c.f[2] : kConst0Net}, sdff ? c.f[3] : c.f[2], 0};
   for (uint32_t index_ab = 0; index_ab < 4; ++index_ab) {
     const Bit a = index_ab & 1, b = static_cast<Bit>(index_ab >> 1);
     const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP<Bit>(a)
                   : c.kind == CellKind::DFFHQN ? logic::DFFHQN<Bit>(a)
                                                : logic::GateSdffPp0<Bit>(a, b);
-    f.next |= static_cast<uint8_t>(v << index_ab);
+    p.next_q |= static_cast<uint8_t>(v << index_ab);
   }
-  f.form = pins[index_of_[f.q]] == 1 ? FlopForm::Filtered : FlopForm::Edge;
+  f.form = pins[index_of_[p.q]] == 1 ? FlopForm::Filtered : FlopForm::Edge;
   return f;
 }
 
@@ -404,7 +400,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
     const ClockedFlop& f = s.clocked_[p];
     std::vector<NetId>& nets = sampled[p];
     if (f.form == FlopForm::Filtered) {
-      nets = {f.a, f.b, f.q};
+      nets = {f.by_form.pins.in[0], f.by_form.pins.in[1], f.by_form.pins.q};
     } else if (f.form == FlopForm::DffFiltered) {
       const NetSpan d = cells[f.cell].span(word::kSlotD), q = cells[f.cell].span(word::kSlotQ);
       for (NetId n : pool.view(d)) nets.push_back(n);
@@ -625,7 +621,7 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
     const bool clock_edge = level == f.active && prev != level;
     bool acts = clock_edge;  // Edge
     if (f.form == FlopForm::Adffe)
-      acts = async == f.async_active ? clock_edge || prev_async != async : clock_edge && (values[f.a] & 1) == f.next;
+      acts = async == f.async_active ? clock_edge || prev_async != async : clock_edge && (values[f.by_form.enable.en] & 1) == f.by_form.enable.active;
     else if (f.form == FlopForm::Aldff)
       acts = clock_edge || (async == f.async_active && prev_async != async);
     if (!acts) continue;
@@ -656,12 +652,14 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
       dirty[w] &= ~(uint64_t{1} << (cell & 63));
       bool acts = false;
       if (f.form == FlopForm::Filtered) {
-        const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
-        acts = store.would_count(f.q, v);
+        const ClockedFlop::Pins& p = f.by_form.pins;
+        const Bit v = static_cast<Bit>((p.next_q >> ((values[p.in[0]] & 1) + 2 * (values[p.in[1]] & 1))) & 1);
+        acts = store.would_count(p.q, v);
       } else {
-        const uint32_t* d = pool.words.data() + f.a;
-        const uint32_t* q = pool.words.data() + f.q;
-        for (uint32_t k = 0; k < f.b && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
+        const ClockedFlop::Lists& l = f.by_form.lists;
+        const uint32_t* d = pool.words.data() + l.d;
+        const uint32_t* q = pool.words.data() + l.q;
+        for (uint32_t k = 0; k < l.pairs && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
       }
       if (!acts) continue;
       // Visited in the first pass, from the memory it has now.

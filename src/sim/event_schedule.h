@@ -132,11 +132,28 @@ class EventSchedule {
     Aldff,        // visited when it loads D or AD
   };
   struct ClockedFlop {
+    // Filtered: the inputs it samples, in the order of its logic function's arguments
+    // (in[1] net 0 when unused), its Q, and Q after an edge, bit in[0] + 2 in[1].
+    struct Pins {
+      NetId in[2];
+      NetId q;
+      uint8_t next_q;
+    };
+    // DffFiltered: where D and Q lie in the pool, and the pairs that an edge copies.
+    struct Lists {
+      uint32_t d, q, pairs;
+    };
+    // Adffe: EN and its active level.
+    struct Enable {
+      NetId en;
+      Bit active;
+    };
     uint32_t cell = 0;
-    // Filtered: the sampled inputs a, b (b net 0 when unused) and Q. DffFiltered: the pool
-    // offsets of D (a) and Q (q) and the pairs (b). Adffe: EN (a).
-    NetId a = 0, b = 0, q = 0;
-    uint8_t next = 0;        // Filtered: Q after an edge, bit a + 2b. Adffe: EN's active level
+    union {
+      Pins pins;
+      Lists lists;
+      Enable enable;
+    } by_form = {};
     Bit active = 1;          // the clock's active level
     Bit async_active = 1;    // Adffe, Aldff: ARST's or ALOAD's
     FlopForm form = FlopForm::Edge;

@@ -209,11 +209,8 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
   f.cell = index;
   if (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word) {
     f.active = (c.flags & kFlagClkPolarity) != 0;
-    // kFlagArstPolarity and kFlagAloadPolarity share one bit.
-    f.async_active = (c.flags & kFlagArstPolarity) != 0;
     if (c.kind == CellKind::Adffe) {
       f.form = FlopForm::Adffe;
-      f.by_form.enable = {c.f[word::kSlotEn], static_cast<Bit>((c.flags & kFlagEnPolarity) != 0)};
     } else if (c.kind == CellKind::Aldff) {
       f.form = FlopForm::Aldff;
     } else {
@@ -591,6 +588,19 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   store.clear_change_log();
 }
 
+namespace {
+
+// Whether a flip-flop of rule 5 acts when evaluated at these levels with this edge
+// memory, by its kind's own statement of its edges. Before a pass, EN reads as the pass
+// will find it at its start.
+bool acts_at(const SimCell& c, const NetStore& store, Bit level, Bit async, Bit prev, Bit prev_async) {
+  if (eval::is_single_bit_flip_flop(c.kind)) return eval::rising_edge(level, prev);
+  const Bit en = c.kind == CellKind::Adffe ? store.value(c.f[word::kSlotEn]) : 0;
+  return word::register_load(c.kind, c.flags, {level, async, en, prev, prev_async}) != word::RegisterLoad::None;
+}
+
+}  // namespace
+
 // Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
 // end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
@@ -609,22 +619,13 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
   // With the group's memory known, nothing acts unless a level moved, and a clock edge
   // needs some flip-flop active at the new level.
   if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return false;
-  const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
   for (uint32_t p = g.filtered_end; p < g.end; ++p) {
     const ClockedFlop& f = clocked_[p];
     uint8_t& state = cells[f.cell].state;
     const Bit prev = g.lazy ? g.level : static_cast<Bit>(state & kStatePrevClk);
     const Bit prev_async = g.lazy ? g.async_level : static_cast<Bit>((state & kStatePrevAsync) != 0);
-    // GateDffP and GateSdffPp0 remember "active", the others the level; with the
-    // single-bit kinds active at 1 the two agree.
-    const bool clock_edge = level == f.active && prev != level;
-    bool acts = clock_edge;  // Edge
-    if (f.form == FlopForm::Adffe)
-      acts = async == f.async_active ? clock_edge || prev_async != async : clock_edge && (values[f.by_form.enable.en] & 1) == f.by_form.enable.active;
-    else if (f.form == FlopForm::Aldff)
-      acts = clock_edge || (async == f.async_active && prev_async != async);
-    if (!acts) continue;
+    if (!acts_at(cells[f.cell], store, level, async, prev, prev_async)) continue;
     // Visited in the first pass, from the memory it has now.
     if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
     set_mark(now, f.cell);
@@ -648,7 +649,7 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
       uint8_t& state = cells[cell].state;
       const Bit level = store.value(g.clock);
       const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(state & kStatePrevClk);
-      if (level != f.active || prev == level) continue;  // no edge: stays to be decided
+      if (!acts_at(cells[cell], store, level, 0, prev, 0)) continue;  // no edge: stays to be decided
       dirty[w] &= ~(uint64_t{1} << (cell & 63));
       bool acts = false;
       if (f.form == FlopForm::Filtered) {

@@ -143,19 +143,12 @@ class EventSchedule {
     struct Lists {
       uint32_t d, q, pairs;
     };
-    // Adffe: EN and its active level.
-    struct Enable {
-      NetId en;
-      Bit active;
-    };
     uint32_t cell = 0;
     union {
       Pins pins;
       Lists lists;
-      Enable enable;
     } by_form = {};
-    Bit active = 1;          // the clock's active level
-    Bit async_active = 1;    // Adffe, Aldff: ARST's or ALOAD's
+    Bit active = 1;  // the clock's active level
     FlopForm form = FlopForm::Edge;
     uint32_t group = 0;
   };

@@ -65,8 +65,9 @@ TESVORI_ALWAYS_INLINE void eval_sn_con(SimCell& c, NetStore& s, std::index_seque
 // flip-flops in the cell array. The edge memory follows the clock on every evaluation,
 // stuck output or not, and only after the write (a failing write leaves it unchanged).
 // Rising edges only: the gate flip-flops' clock polarity is fixed at 1.
+constexpr bool rising_edge(Bit level, Bit prev_clk) { return (level & ~prev_clk & 1) != 0; }
 TESVORI_ALWAYS_INLINE bool rising_edge(const SimCell& c, Bit level) {
-  return (level & ~c.state & kStatePrevClk) != 0;
+  return rising_edge(level, static_cast<Bit>(c.state & kStatePrevClk));
 }
 TESVORI_ALWAYS_INLINE void record_clock(SimCell& c, Bit level) {
   c.state = static_cast<uint8_t>((c.state & ~kStatePrevClk) | level);

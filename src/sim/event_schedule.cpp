@@ -239,291 +239,345 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
   return f;
 }
 
-EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
-  const size_t num_nets = store.num_nets();
-  // Cell indices leave the top two bits free for the marks' targets.
-  if (cells.size() >= (size_t{1} << kTargetShift)) throw std::bad_alloc();
-  EventSchedule s;
-  s.num_cells_ = cells.size();
-  s.words_ = (cells.size() + 63) / 64;
-  // One word more, never scanned: the padding of the fanout lists marks a cell there.
-  s.now_.assign(s.words_ + 1, 0);
-  s.next_.assign(s.words_ + 1, 0);
-  s.dirty_.assign(s.words_ + 1, 0);
-  const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
+// The schedule's tables, one step per rule, from the cells' connections. The steps run in
+// the order of build() and hand on what they counted in the members below.
+class EventSchedule::Builder {
+ public:
+  Builder(EventSchedule& s, std::span<const SimCell> cells, const CellPool& pool, NetStore& store)
+      : s_(s), cells_(cells), pool_(pool), store_(store), num_nets_(store.num_nets()) {}
+
+  // The marks' bitsets.
+  void bitsets() {
+    // Cell indices leave the top two bits free for the marks' targets.
+    if (cells_.size() >= (size_t{1} << kTargetShift)) throw std::bad_alloc();
+    s_.num_cells_ = cells_.size();
+    s_.words_ = (cells_.size() + 63) / 64;
+    // One word more, never scanned: the padding of the fanout lists marks a cell there.
+    s_.now_.assign(s_.words_ + 1, 0);
+    s_.next_.assign(s_.words_ + 1, 0);
+    s_.dirty_.assign(s_.words_ + 1, 0);
+    padding_ = static_cast<uint32_t>(s_.words_ * 64);
+  }
 
   // The nets that cells name get numbers of their own, 1 up; every per-net table is of
   // those, so that a netlist naming a huge net number costs no more than one naming few.
-  {
-    auto index = ZeroedArray<uint32_t>::allocate(num_nets);
+  void number_nets() {
+    auto index = ZeroedArray<uint32_t>::allocate(num_nets_);
     if (!index) throw std::bad_alloc();
-    s.index_of_ = std::move(*index);
+    s_.index_of_ = std::move(*index);
+    auto assign = [&](NetId n) {
+      if (n < num_nets_ && s_.index_of_[n] == 0) s_.index_of_[n] = num_ids_++;
+    };
+    assign(kConst0Net);
+    assign(kConst1Net);
+    for (const SimCell& c : cells_) {
+      for_each_read_net(c, pool_, assign);
+      for_each_sampled_net(c, pool_, assign);
+      for_each_driven_net(c, pool_, assign);
+    }
   }
-  uint32_t num_ids = 1;
-  auto assign = [&](NetId n) {
-    if (n < num_nets && s.index_of_[n] == 0) s.index_of_[n] = num_ids++;
-  };
-  assign(kConst0Net);
-  assign(kConst1Net);
-  for (const SimCell& c : cells) {
-    for_each_read_net(c, pool, assign);
-    for_each_sampled_net(c, pool, assign);
-    for_each_driven_net(c, pool, assign);
-  }
-  auto id = [&](NetId n) { return s.index_of_[n]; };
 
   // Only flip-flops read nets as they were at the pass's start: the writes of every other
   // net need not remember that value.
-  {
-    std::vector<uint8_t> sampled(num_ids, 0);
-    for (const SimCell& c : cells)
-      for_each_sampled_net(c, pool, [&](NetId n) {
-        if (n < num_nets) sampled[id(n)] = 1;
+  void unsampled_nets() {
+    std::vector<uint8_t> sampled(num_ids_, 0);
+    for (const SimCell& c : cells_)
+      for_each_sampled_net(c, pool_, [&](NetId n) {
+        if (n < num_nets_) sampled[id(n)] = 1;
       });
     auto unsampled = [&](NetId n) {
-      if (n < num_nets && !sampled[id(n)]) store.mark_unsampled(n);
+      if (n < num_nets_ && !sampled[id(n)]) store_.mark_unsampled(n);
     };
-    for (const SimCell& c : cells) {
-      for_each_read_net(c, pool, unsampled);
-      for_each_driven_net(c, pool, unsampled);
+    for (const SimCell& c : cells_) {
+      for_each_read_net(c, pool_, unsampled);
+      for_each_driven_net(c, pool_, unsampled);
     }
   }
 
-  // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
-  std::vector<uint32_t> readers(num_ids, 0), drivers(num_ids, 0);
-  std::vector<uint8_t> pins(num_ids, 0);
-  std::vector<uint32_t> driver_of(num_ids, 0);  // the cell of a net's only driver pin
-  std::vector<NetId> reads, writes;
-  size_t most_writes = 0;
-  auto collect = [&](const SimCell& c) {
-    reads.clear();
-    writes.clear();
-    size_t outputs = 0;
-    for_each_read_net(c, pool, [&](NetId n) {
-      if (n < num_nets) reads.push_back(n);
-    });
-    for_each_driven_net(c, pool, [&](NetId n) {
-      ++outputs;
-      if (n < num_nets) writes.push_back(n);
-    });
-    most_writes = std::max(most_writes, outputs);
-  };
-  for (uint32_t i = 0; i < cells.size(); ++i) {
-    const SimCell& c = cells[i];
-    if (c.checked) s.checked_cells_.push_back(i);
-    collect(c);
-    for (NetId n : writes) {
-      pins[id(n)] = static_cast<uint8_t>(std::min(2, pins[id(n)] + 1));
-      driver_of[id(n)] = i;
+  // Rules 3 and 4: per net its readers, combinational drivers (each cell once) and driver
+  // pins (up to 2); the checked cells.
+  void count_pins() {
+    readers_.assign(num_ids_, 0);
+    drivers_.assign(num_ids_, 0);
+    pins_.assign(num_ids_, 0);
+    driver_of_.assign(num_ids_, 0);
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+      const SimCell& c = cells_[i];
+      if (c.checked) s_.checked_cells_.push_back(i);
+      collect(c);
+      for (NetId n : writes_) {
+        pins_[id(n)] = static_cast<uint8_t>(std::min(2, pins_[id(n)] + 1));
+        driver_of_[id(n)] = i;
+      }
+      sort_unique(reads_);
+      sort_unique(writes_);
+      for (NetId n : reads_) ++readers_[id(n)];
+      if (!is_flip_flop(c.kind))
+        for (NetId n : writes_) ++drivers_[id(n)];
     }
-    sort_unique(reads);
-    sort_unique(writes);
-    for (NetId n : reads) ++readers[id(n)];
-    if (!is_flip_flop(c.kind))
-      for (NetId n : writes) ++drivers[id(n)];
+    s_.single_driver_nets_ = std::all_of(pins_.begin(), pins_.end(), [](uint8_t p) { return p < 2; });
   }
-  // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives leave the
-  // reader lists of those nets.
-  auto rule5_nets = [&](const SimCell& c) -> std::optional<std::pair<NetId, NetId>> {
-    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
-    if (eval::is_single_bit_flip_flop(c.kind)) {
-      if (pins[id(c.f[0])] != 0) return std::nullopt;
-      return std::pair{c.f[0], kNoNet};
+
+  // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives, grouped by
+  // those nets; they leave the reader lists of those nets.
+  void clock_groups() {
+    std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
+    s_.flop_of_cell_.assign(cells_.size(), 0);
+    s_.flops_clocked_from_outside_ = true;
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+      if (is_flip_flop(cells_[i].kind) && !rule5_nets(cells_[i])) s_.flops_clocked_from_outside_ = false;
+      if (auto nets = rule5_nets(cells_[i])) {
+        --readers_[id(nets->first)];
+        if (nets->second != kNoNet && nets->second != nets->first) --readers_[id(nets->second)];
+        by_nets[*nets].push_back(i);
+      }
     }
-    const NetId clk = c.f[word::kSlotClk];
-    if (pins[id(clk)] != 0) return std::nullopt;
-    if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
-    const NetId async = c.f[word::kSlotAsync];
-    if (pins[id(async)] != 0) return std::nullopt;
-    return std::pair{clk, async};
-  };
-  std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
-  s.flop_of_cell_.assign(cells.size(), 0);
-  s.single_driver_nets_ = std::all_of(pins.begin(), pins.end(), [](uint8_t p) { return p < 2; });
-  s.flops_clocked_from_outside_ = true;
-  for (uint32_t i = 0; i < cells.size(); ++i) {
-    if (is_flip_flop(cells[i].kind) && !rule5_nets(cells[i])) s.flops_clocked_from_outside_ = false;
-    if (auto nets = rule5_nets(cells[i])) {
-      --readers[id(nets->first)];
-      if (nets->second != kNoNet && nets->second != nets->first) --readers[id(nets->second)];
-      by_nets[*nets].push_back(i);
+    // (net, group) for each group's clock and asynchronous net, in group order: few, so no
+    // list per net.
+    std::vector<std::pair<NetId, uint32_t>> net_group_pairs;
+    for (const auto& [nets, members] : by_nets) {
+      ClockGroup g;
+      g.clock = nets.first;
+      g.async = nets.second;
+      const uint32_t index = static_cast<uint32_t>(s_.groups_.size());
+      // The filtered ones first (rule 6 decides them), each part in cell order.
+      std::vector<ClockedFlop> flops;
+      for (uint32_t i : members) {
+        flops.push_back(s_.clocked_flop(cells_[i], i, pool_, pins_));
+        flops.back().group = index;
+        g.any_active[flops.back().active] = true;
+      }
+      std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
+      g.begin = static_cast<uint32_t>(s_.clocked_.size());
+      for (const ClockedFlop& f : flops) {
+        if (filtered(f.form)) s_.flop_of_cell_[f.cell] = static_cast<uint32_t>(s_.clocked_.size());
+        s_.clocked_.push_back(f);
+      }
+      g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(
+                                     flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); }));
+      g.end = static_cast<uint32_t>(s_.clocked_.size());
+      s_.groups_.push_back(g);
+      net_group_pairs.emplace_back(id(g.clock), index);
+      if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(id(g.async), index);
     }
+    // Per net its groups in group order.
+    std::stable_sort(net_group_pairs.begin(), net_group_pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    s_.net_groups_begin_.assign(num_ids_ + 1, 0);
+    for (const auto& [net, group] : net_group_pairs) {
+      ++s_.net_groups_begin_[net + 1];
+      s_.net_groups_.push_back(group);
+    }
+    for (size_t n = 0; n < num_ids_; ++n) s_.net_groups_begin_[n + 1] += s_.net_groups_begin_[n];
+    s_.groups_taken_.reserve(s_.groups_.size());
   }
-  // (net, group) for each group's clock and asynchronous net, in group order: few, so no
-  // list per net.
-  std::vector<std::pair<NetId, uint32_t>> net_group_pairs;
-  for (const auto& [nets, members] : by_nets) {
-    ClockGroup g;
-    g.clock = nets.first;
-    g.async = nets.second;
-    const uint32_t index = static_cast<uint32_t>(s.groups_.size());
-    // The filtered ones first (rule 6 decides them), each part in cell order.
-    std::vector<ClockedFlop> flops;
-    for (uint32_t i : members) {
-      flops.push_back(s.clocked_flop(cells[i], i, pool, pins));
-      flops.back().group = index;
-      g.any_active[flops.back().active] = true;
-    }
-    std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
-    g.begin = static_cast<uint32_t>(s.clocked_.size());
-    for (const ClockedFlop& f : flops) {
-      if (filtered(f.form)) s.flop_of_cell_[f.cell] = static_cast<uint32_t>(s.clocked_.size());
-      s.clocked_.push_back(f);
-    }
-    g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(flops.begin(), flops.end(), [](const ClockedFlop& f) {
-                       return filtered(f.form);
-                     }));
-    g.end = static_cast<uint32_t>(s.clocked_.size());
-    s.groups_.push_back(g);
-    net_group_pairs.emplace_back(id(g.clock), index);
-    if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(id(g.async), index);
-  }
-  // Per net its groups in group order.
-  std::stable_sort(net_group_pairs.begin(), net_group_pairs.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  s.net_groups_begin_.assign(num_ids + 1, 0);
-  for (const auto& [net, group] : net_group_pairs) {
-    ++s.net_groups_begin_[net + 1];
-    s.net_groups_.push_back(group);
-  }
-  for (size_t n = 0; n < num_ids; ++n) s.net_groups_begin_[n + 1] += s.net_groups_begin_[n];
-  s.groups_taken_.reserve(s.groups_.size());
 
   // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
   // edge (the inputs it samples and its Q), each flip-flop once per net.
-  std::vector<uint32_t> samplers(num_ids, 0);
-  std::vector<std::vector<NetId>> sampled(s.clocked_.size());
-  for (size_t p = 0; p < s.clocked_.size(); ++p) {
-    const ClockedFlop& f = s.clocked_[p];
-    std::vector<NetId>& nets = sampled[p];
-    if (f.form == FlopForm::Filtered) {
-      nets = {f.by_form.pins.in[0], f.by_form.pins.in[1], f.by_form.pins.q};
-    } else if (f.form == FlopForm::DffFiltered) {
-      const NetSpan d = cells[f.cell].span(word::kSlotD), q = cells[f.cell].span(word::kSlotQ);
-      for (NetId n : pool.view(d)) nets.push_back(n);
-      for (NetId n : pool.view(q)) nets.push_back(n);
-    }
-    sort_unique(nets);
-    for (NetId n : nets) ++samplers[id(n)];
-  }
-
-  s.fanout_.resize(num_ids + 1);
-  // Per net, the cells to mark after a write from outside: readers, the flip-flops of
-  // rule 6 (flagged), then drivers. Those that a write within the pass marks are the first
-  // of them: readers and flip-flops, and the drivers too where the net has several driver
-  // pins.
-  uint64_t total = 0;
-  for (size_t n = 0; n < num_ids; ++n) {
-    s.fanout_[n].begin = static_cast<uint32_t>(total);
-    s.fanout_[n].in_pass_end =
-        static_cast<uint32_t>(total + readers[n] + samplers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    total += readers[n] + samplers[n] + drivers[n];
-    if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  }
-  s.fanout_[num_ids] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
-  s.fanout_cells_.resize(total);
-
-  // Each list in cell order. `readers`, `samplers` and `drivers` become the next free
-  // places.
-  for (size_t n = 0; n < num_ids; ++n) {
-    drivers[n] = s.fanout_[n].begin + readers[n] + samplers[n];
-    samplers[n] = s.fanout_[n].begin + readers[n];
-    readers[n] = s.fanout_[n].begin;
-  }
-  for (uint32_t i = 0; i < cells.size(); ++i) {
-    const SimCell& c = cells[i];
-    collect(c);
-    sort_unique(reads);
-    sort_unique(writes);
-    // A flip-flop of rule 5 reads nothing but those nets.
-    if (!rule5_nets(c))
-      for (NetId n : reads) s.fanout_cells_[readers[id(n)]++] = i;
-    if (!is_flip_flop(c.kind))
-      for (NetId n : writes) s.fanout_cells_[drivers[id(n)]++] = i;
-  }
-  for (size_t p = 0; p < s.clocked_.size(); ++p)
-    for (NetId n : sampled[p]) s.fanout_cells_[samplers[id(n)]++] = s.clocked_[p].cell | kSamplerFlag;
-  // Let go before the arrays below are made: a million-cell design's peak is here.
-  std::vector<std::vector<NetId>>().swap(sampled);
-  std::vector<uint32_t>().swap(readers);
-  std::vector<uint32_t>().swap(samplers);
-  std::vector<uint32_t>().swap(drivers);
-
-  // The marks of a write within the pass, in the form the pass reads: the first two cells
-  // inline (most nets have no more), the others in pairs; the padding is a cell past the
-  // array, whose mark nothing reads. Each entry says where its mark goes: a net with one
-  // driver pin is written within the pass by that cell alone, so whether a reader stands
-  // after the writer is known now; only the nets with several driver pins leave it to the
-  // pass (kCompare).
-  s.in_pass_.resize(num_ids);
-  for (size_t n = 0; n < num_ids; ++n) {
-    const uint32_t* list = s.fanout_cells_.data() + s.fanout_[n].begin;
-    const uint32_t count = s.fanout_[n].in_pass_end - s.fanout_[n].begin;
-    const bool dynamic = pins[n] >= 2;
-    auto entry = [&](uint32_t e) {
-      const uint32_t j = e & ~kSamplerFlag;
-      const uint32_t to = e & kSamplerFlag ? kToDirty : dynamic ? kCompare : j > driver_of[n] ? kToNow : kToNext;
-      return (to << kTargetShift) | j;
-    };
-    const uint32_t pad = entry(padding);
-    InPassFanout& f = s.in_pass_[n];
-    f.first[0] = count > 0 ? entry(list[0]) : pad;
-    f.first[1] = count > 1 ? entry(list[1]) : pad;
-    f.more_begin = static_cast<uint32_t>(s.more_cells_.size());
-    for (uint32_t k = 2; k < count; ++k) s.more_cells_.push_back(entry(list[k]));
-    if (count > 2 && count % 2 != 0) s.more_cells_.push_back(pad);
-    f.more_end = static_cast<uint32_t>(s.more_cells_.size());
-    if (s.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
-    if (dynamic) f.more_begin |= kDynamicNet;
-  }
-
-  std::vector<uint8_t>().swap(pins);
-  std::vector<uint32_t>().swap(driver_of);
-
-  s.visit_.resize(cells.size());
-  std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const SimCell& c = cells[i];
-    if (c.checked) continue;
-    const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
-    VisitRecord& r = s.visit_[i];
-    if (form.mode == eval::FastMode::Narrow) {
-      for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
-      r.out = c.f[form.out_slot];
-      r.out_id = id(r.out);
-      r.truth = form.truth;
-      r.form = VisitForm::Table;
-    } else if (form.mode == eval::FastMode::Wide) {
-      r.out = c.f[form.out_slot];
-      r.out_id = id(r.out);
-      r.form = VisitForm::Wide;
-    } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
-      r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
-      r.out_id = id(r.out);
-      r.form = VisitForm::FlipFlop;
-    } else if (form.mode == eval::FastMode::Word) {
-      r.rule = word_rule(c.kind);
-      r.form = VisitForm::Word;
-      if (is_flip_flop(c.kind)) continue;
-      collect(c);
-      sort_unique(reads);
-      if (writes.size() != 1 || reads.size() > 4 || std::binary_search(reads.begin(), reads.end(), writes[0])) continue;
-      if (!scratch) {
-        scratch = NetStore::create(num_nets);
-        if (!scratch) throw std::bad_alloc();
+  void sampled_nets() {
+    samplers_.assign(num_ids_, 0);
+    sampled_.resize(s_.clocked_.size());
+    for (size_t p = 0; p < s_.clocked_.size(); ++p) {
+      const ClockedFlop& f = s_.clocked_[p];
+      std::vector<NetId>& nets = sampled_[p];
+      if (f.form == FlopForm::Filtered) {
+        nets = {f.by_form.pins.in[0], f.by_form.pins.in[1], f.by_form.pins.q};
+      } else if (f.form == FlopForm::DffFiltered) {
+        const NetSpan d = cells_[f.cell].span(word::kSlotD), q = cells_[f.cell].span(word::kSlotQ);
+        for (NetId n : pool_.view(d)) nets.push_back(n);
+        for (NetId n : pool_.view(q)) nets.push_back(n);
       }
-      if (auto truth = word_truth_table(c, pool, *scratch, reads, writes[0])) {
-        for (int k = 0; k < 4; ++k) r.in[k] = k < static_cast<int>(reads.size()) ? reads[k] : reads.empty() ? kConst0Net : reads[0];
-        r.out = writes[0];
+      sort_unique(nets);
+      for (NetId n : nets) ++samplers_[id(n)];
+    }
+  }
+
+  // Rules 2 and 3: per net, the cells to mark after a write from outside: readers, the
+  // flip-flops of rule 6 (flagged), then drivers. Those that a write within the pass marks
+  // are the first of them: readers and flip-flops, and the drivers too where the net has
+  // several driver pins.
+  void fanout_lists() {
+    s_.fanout_.resize(num_ids_ + 1);
+    uint64_t total = 0;
+    for (size_t n = 0; n < num_ids_; ++n) {
+      s_.fanout_[n].begin = static_cast<uint32_t>(total);
+      s_.fanout_[n].in_pass_end =
+          static_cast<uint32_t>(total + readers_[n] + samplers_[n] + (pins_[n] >= 2 ? drivers_[n] : 0));
+      total += readers_[n] + samplers_[n] + drivers_[n];
+      if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    }
+    s_.fanout_[num_ids_] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
+    s_.fanout_cells_.resize(total);
+
+    // Each list in cell order. `readers_`, `samplers_` and `drivers_` become the next free
+    // places.
+    for (size_t n = 0; n < num_ids_; ++n) {
+      drivers_[n] = s_.fanout_[n].begin + readers_[n] + samplers_[n];
+      samplers_[n] = s_.fanout_[n].begin + readers_[n];
+      readers_[n] = s_.fanout_[n].begin;
+    }
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+      const SimCell& c = cells_[i];
+      collect(c);
+      sort_unique(reads_);
+      sort_unique(writes_);
+      // A flip-flop of rule 5 reads nothing but those nets.
+      if (!rule5_nets(c))
+        for (NetId n : reads_) s_.fanout_cells_[readers_[id(n)]++] = i;
+      if (!is_flip_flop(c.kind))
+        for (NetId n : writes_) s_.fanout_cells_[drivers_[id(n)]++] = i;
+    }
+    for (size_t p = 0; p < s_.clocked_.size(); ++p)
+      for (NetId n : sampled_[p]) s_.fanout_cells_[samplers_[id(n)]++] = s_.clocked_[p].cell | kSamplerFlag;
+    // Let go before the arrays below are made: a million-cell design's peak is here.
+    std::vector<std::vector<NetId>>().swap(sampled_);
+    std::vector<uint32_t>().swap(readers_);
+    std::vector<uint32_t>().swap(samplers_);
+    std::vector<uint32_t>().swap(drivers_);
+  }
+
+  // Rule 3 as the pass reads it: the first two cells inline (most nets have no more), the
+  // others in pairs; the padding is a cell past the array, whose mark nothing reads. Each
+  // entry says where its mark goes: a net with one driver pin is written within the pass
+  // by that cell alone, so whether a reader stands after the writer is known now; only the
+  // nets with several driver pins leave it to the pass (kCompare).
+  void in_pass_marks() {
+    s_.in_pass_.resize(num_ids_);
+    for (size_t n = 0; n < num_ids_; ++n) {
+      const uint32_t* list = s_.fanout_cells_.data() + s_.fanout_[n].begin;
+      const uint32_t count = s_.fanout_[n].in_pass_end - s_.fanout_[n].begin;
+      const bool dynamic = pins_[n] >= 2;
+      auto entry = [&](uint32_t e) {
+        const uint32_t j = e & ~kSamplerFlag;
+        const uint32_t to = e & kSamplerFlag ? kToDirty : dynamic ? kCompare : j > driver_of_[n] ? kToNow : kToNext;
+        return (to << kTargetShift) | j;
+      };
+      const uint32_t pad = entry(padding_);
+      InPassFanout& f = s_.in_pass_[n];
+      f.first[0] = count > 0 ? entry(list[0]) : pad;
+      f.first[1] = count > 1 ? entry(list[1]) : pad;
+      f.more_begin = static_cast<uint32_t>(s_.more_cells_.size());
+      for (uint32_t k = 2; k < count; ++k) s_.more_cells_.push_back(entry(list[k]));
+      if (count > 2 && count % 2 != 0) s_.more_cells_.push_back(pad);
+      f.more_end = static_cast<uint32_t>(s_.more_cells_.size());
+      if (s_.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
+      if (dynamic) f.more_begin |= kDynamicNet;
+    }
+    std::vector<uint8_t>().swap(pins_);
+    std::vector<uint32_t>().swap(driver_of_);
+  }
+
+  // How the pass visits each cell (VisitForm).
+  void visit_records() {
+    s_.visit_.resize(cells_.size());
+    std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const SimCell& c = cells_[i];
+      if (c.checked) continue;
+      const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
+      VisitRecord& r = s_.visit_[i];
+      if (form.mode == eval::FastMode::Narrow) {
+        for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
+        r.out = c.f[form.out_slot];
         r.out_id = id(r.out);
-        r.truth = *truth;
+        r.truth = form.truth;
         r.form = VisitForm::Table;
+      } else if (form.mode == eval::FastMode::Wide) {
+        r.out = c.f[form.out_slot];
+        r.out_id = id(r.out);
+        r.form = VisitForm::Wide;
+      } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
+        r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
+        r.out_id = id(r.out);
+        r.form = VisitForm::FlipFlop;
+      } else if (form.mode == eval::FastMode::Word) {
+        r.rule = word_rule(c.kind);
+        r.form = VisitForm::Word;
+        if (is_flip_flop(c.kind)) continue;
+        collect(c);
+        sort_unique(reads_);
+        if (writes_.size() != 1 || reads_.size() > 4 || std::binary_search(reads_.begin(), reads_.end(), writes_[0]))
+          continue;
+        if (!scratch) {
+          scratch = NetStore::create(num_nets_);
+          if (!scratch) throw std::bad_alloc();
+        }
+        if (auto truth = word_truth_table(c, pool_, *scratch, reads_, writes_[0])) {
+          for (int k = 0; k < 4; ++k)
+            r.in[k] = k < static_cast<int>(reads_.size()) ? reads_[k] : reads_.empty() ? kConst0Net : reads_[0];
+          r.out = writes_[0];
+          r.out_id = id(r.out);
+          r.truth = *truth;
+          r.form = VisitForm::Table;
+        }
       }
     }
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
-  if (!store.reserve_change_log(std::max(most_writes, store.change_log_capacity()))) throw std::bad_alloc();
+  void change_log_room() {
+    if (!store_.reserve_change_log(std::max(most_writes_, store_.change_log_capacity()))) throw std::bad_alloc();
+  }
+
+ private:
+  uint32_t id(NetId n) const { return s_.index_of_[n]; }
+  // The nets in the store that the cell reads and drives, into reads_ and writes_.
+  void collect(const SimCell& c) {
+    reads_.clear();
+    writes_.clear();
+    size_t outputs = 0;
+    for_each_read_net(c, pool_, [&](NetId n) {
+      if (n < num_nets_) reads_.push_back(n);
+    });
+    for_each_driven_net(c, pool_, [&](NetId n) {
+      ++outputs;
+      if (n < num_nets_) writes_.push_back(n);
+    });
+    most_writes_ = std::max(most_writes_, outputs);
+  }
+  // Rule 5's clock and asynchronous net (kNoNet for none) of a flip-flop that it takes.
+  std::optional<std::pair<NetId, NetId>> rule5_nets(const SimCell& c) const {
+    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
+    if (eval::is_single_bit_flip_flop(c.kind)) {
+      if (pins_[id(c.f[0])] != 0) return std::nullopt;
+      return std::pair{c.f[0], kNoNet};
+    }
+    const NetId clk = c.f[word::kSlotClk];
+    if (pins_[id(clk)] != 0) return std::nullopt;
+    if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
+    const NetId async = c.f[word::kSlotAsync];
+    if (pins_[id(async)] != 0) return std::nullopt;
+    return std::pair{clk, async};
+  }
+
+  EventSchedule& s_;
+  std::span<const SimCell> cells_;
+  const CellPool& pool_;
+  NetStore& store_;
+  const size_t num_nets_;
+  uint32_t padding_ = 0;
+  uint32_t num_ids_ = 1;
+  std::vector<uint32_t> readers_, drivers_, samplers_;
+  std::vector<uint8_t> pins_;
+  std::vector<uint32_t> driver_of_;  // the cell of a net's only driver pin
+  std::vector<std::vector<NetId>> sampled_;  // per flip-flop of clocked_, rule 6's nets
+  std::vector<NetId> reads_, writes_;
+  size_t most_writes_ = 0;
+};
+
+EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
+  EventSchedule s;
+  Builder b(s, cells, pool, store);
+  b.bitsets();
+  b.number_nets();
+  b.unsampled_nets();
+  b.count_pins();
+  b.clock_groups();
+  b.sampled_nets();
+  b.fanout_lists();
+  b.in_pass_marks();
+  b.visit_records();
+  b.change_log_room();
   s.all_marked_ = true;
   return s;
 }

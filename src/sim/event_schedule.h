@@ -197,6 +197,7 @@ class EventSchedule {
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
     VisitForm form = VisitForm::ByRule;
   };
+  class Builder;
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
   void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);

@@ -43,6 +43,7 @@ void NetStore::clear_nets() {
   rising_.clear();
   falling_.clear();
   first_write_.clear();
+  for (NetId net : unsampled_) state_[net] = kUnsampledBit;
   epoch_ = 1;
   stick_net(kConst0Net, 0);
   stick_net(kConst1Net, 1);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/internal_failure.h"
 #include "core/net_id.h"
@@ -32,8 +33,9 @@ class NetStore {
   // after construction. Everything else uses the checked forms below.
   Bit value(NetId net) const { return state_[net] & kValueBit; }
   bool is_stuck(NetId net) const { return (state_[net] & kStuckBit) != 0; }
-  // One state byte per net (bit 0 the value, bit 1 the stuck flag), for word-level cells
-  // that gather the values of consecutive nets many at a time. Writes go through write().
+  // One state byte per net (bit 0 the value, bit 1 the stuck flag, bit 2 a flag of the
+  // write rule's own), for word-level cells that gather the values of consecutive nets many
+  // at a time. Writes go through write().
   const uint8_t* state_data() const { return state_.get(); }
 
   // The write rule: a stuck net is not written, an unchanged value is not written;
@@ -43,13 +45,20 @@ class NetStore {
   void write(NetId net, Bit v) { (void)write_counted(net, v); }
   // The same, telling whether it was a counted write (and so logged).
   bool write_counted(NetId net, Bit v) {
-    uint8_t s = state_[net];
-    if ((s ^ v) != 1) return false;  // 1 exactly when not stuck and different
-    note_first_write(net, s);
-    (v ? rising_ : falling_)[net] += 1;
-    state_[net] = v;
-    changed_ = true;
+    if (!write_unlogged(net, v)) return false;
     log_net(net);
+    return true;
+  }
+  // Whether write(net, v) would be a counted write: the net is not stuck and differs.
+  bool would_count(NetId net, Bit v) const { return ((state_[net] ^ v) & kWriteBits) == 1; }
+  // The same without the log, for a schedule that follows the writes of its pass itself.
+  bool write_unlogged(NetId net, Bit v) {
+    uint8_t s = state_[net];
+    if (((s ^ v) & kWriteBits) != 1) return false;  // as would_count
+    if ((s & kUnsampledBit) == 0) note_first_write(net, s);
+    (v ? rising_ : falling_)[net] += 1;
+    state_[net] = static_cast<uint8_t>((s & kUnsampledBit) | v);
+    changed_ = true;
     return true;
   }
   // The write rule for a run of consecutive nets: write(first + i, bit i of v) for each
@@ -73,7 +82,7 @@ class NetStore {
   void add_counted_changes(NetId net, uint64_t rises, uint64_t falls, Bit v) {
     rising_[net] += rises;
     falling_[net] += falls;
-    state_[net] = v;
+    state_[net] = static_cast<uint8_t>((state_[net] & kUnsampledBit) | v);
     changed_ = true;
   }
 
@@ -83,6 +92,17 @@ class NetStore {
   Bit value_at_pass_start(NetId net) const {
     uint32_t t = first_write_[net];
     return (t >> 1) == epoch_ ? static_cast<Bit>(t & 1) : value(net);
+  }
+
+  // Says that no cell reads the net with value_at_pass_start, so that its writes need not
+  // remember the value before them (one cache line less per write in a large design).
+  // Every net remembers it until told so; sticking and clearing keep what was told.
+  // Throws std::bad_alloc when memory runs out.
+  void mark_unsampled(NetId net) {
+    check(net);
+    if ((state_[net] & kUnsampledBit) != 0) return;
+    state_[net] |= kUnsampledBit;
+    unsampled_.push_back(net);
   }
 
   // Starts a new evaluation pass for value_at_pass_start.
@@ -106,12 +126,12 @@ class NetStore {
   // value or writability changed.
   void stick_net(NetId net, Bit v) {
     check(net);
-    state_[net] = static_cast<uint8_t>(kStuckBit | v);
+    state_[net] = static_cast<uint8_t>((state_[net] & kUnsampledBit) | kStuckBit | v);
     log_net(net);
   }
   void unstick_net(NetId net) {
     check(net);
-    state_[net] &= kValueBit;
+    state_[net] &= static_cast<uint8_t>(~kStuckBit);
     log_net(net);
   }
 
@@ -148,6 +168,8 @@ class NetStore {
  private:
   static constexpr uint8_t kValueBit = 1;
   static constexpr uint8_t kStuckBit = 2;
+  static constexpr uint8_t kWriteBits = kValueBit | kStuckBit;
+  static constexpr uint8_t kUnsampledBit = 4;  // mark_unsampled
   static constexpr uint32_t kEpochLimit = 1u << 31;
   static constexpr size_t kDefaultLogCapacity = 4096;
 
@@ -177,6 +199,7 @@ class NetStore {
   // its value before that change in bit 0.
   ZeroedArray<uint32_t> first_write_;
   uint32_t epoch_ = 1;
+  std::vector<NetId> unsampled_;  // the nets with kUnsampledBit, which clear_nets keeps
   bool changed_ = false;
   bool log_overflow_ = false;
   std::unique_ptr<NetId[], FreeDeleter> log_;

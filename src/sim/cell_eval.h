@@ -70,11 +70,14 @@ TESVORI_ALWAYS_INLINE uint32_t narrow_index(const SimCell& cell, const NetStore&
   return s.value(cell.f[0]) + 2 * s.value(cell.f[1]) + 4 * s.value(cell.f[2]) + 8 * s.value(cell.f[3]);
 }
 
-TESVORI_ALWAYS_INLINE void eval_wide_form(const SimCell& cell, NetStore& s, const FastForm form) {
+TESVORI_ALWAYS_INLINE Bit wide_form_value(const SimCell& cell, const NetStore& s) {
   const uint32_t index = narrow_index(cell, s) + 16 * s.value(cell.f[4]) + 32 * s.value(cell.f[5]) +
                          64 * s.value(cell.f[6]) + 128 * s.value(cell.f[7]) + 256 * s.value(cell.f[8]);
   const uint64_t word = kWideTruth[static_cast<size_t>(cell.kind)].bits[index >> 6];
-  s.write(cell.f[form.out_slot], static_cast<Bit>((word >> (index & 63)) & 1));
+  return static_cast<Bit>((word >> (index & 63)) & 1);
+}
+TESVORI_ALWAYS_INLINE void eval_wide_form(const SimCell& cell, NetStore& s, const FastForm form) {
+  s.write(cell.f[form.out_slot], wide_form_value(cell, s));
 }
 
 // An unchecked cell in the full pass: its fast form where it has one, else its rule.

@@ -19,6 +19,7 @@
 #include "core/cell/single_bit_cell.h"
 #include "core/internal_failure.h"
 #include "sim/cell_eval.h"
+#include "sim/mark_scan.h"
 #include "core/cell/cell_nets.h"
 
 namespace tesvori {
@@ -132,7 +133,8 @@ void mark_every_cell(std::vector<uint64_t>& marks, size_t num_cells) {
 TESVORI_ALWAYS_INLINE void set_mark(uint64_t* marks, uint32_t cell) { marks[cell >> 6] |= uint64_t{1} << (cell & 63); }
 
 // The single-bit flip-flops, visited only when their clock moved: straight to the rule.
-TESVORI_ALWAYS_INLINE void visit_flip_flop(SimCell& c, NetStore& s) {
+// True when it changed Q (a logged write).
+TESVORI_ALWAYS_INLINE bool visit_flip_flop(SimCell& c, NetStore& s) {
   switch (c.kind) {
     case CellKind::GateDffP: return eval::eval_d_flip_flop<eval::Unchecked, logic::GateDffP<Bit>>(c, s);
     case CellKind::DFFHQN: return eval::eval_d_flip_flop<eval::Unchecked, logic::DFFHQN<Bit>>(c, s);
@@ -149,7 +151,7 @@ TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) 
   switch (form.mode) {
     case eval::FastMode::Narrow:
       return s.write(cell.f[form.out_slot], static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1));
-    case eval::FastMode::NarrowFlipFlop: return visit_flip_flop(cell, s);
+    case eval::FastMode::NarrowFlipFlop: return (void)visit_flip_flop(cell, s);
     case eval::FastMode::Wide: return eval::eval_wide_form(cell, s, form);
     case eval::FastMode::Word: return eval_word_cell(cell, ctx);
     case eval::FastMode::Rule: return eval::eval_unchecked_rule(cell, ctx);
@@ -207,12 +209,8 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
   f.cell = index;
   if (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word) {
     f.active = (c.flags & kFlagClkPolarity) != 0;
-    // kFlagArstPolarity and kFlagAloadPolarity share one bit.
-    f.async_active = (c.flags & kFlagArstPolarity) != 0;
     if (c.kind == CellKind::Adffe) {
       f.form = FlopForm::Adffe;
-      f.a = c.f[word::kSlotEn];
-      f.next = (c.flags & kFlagEnPolarity) != 0;
     } else if (c.kind == CellKind::Aldff) {
       f.form = FlopForm::Aldff;
     } else {
@@ -222,285 +220,364 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
       bool alone = true;
       for (NetId n : pool.view(q)) alone = alone && pins[index_of_[n]] == 1;
       f.form = alone ? FlopForm::DffFiltered : FlopForm::Edge;
-      f.a = d.offset;
-      f.b = std::min(d.size, q.size);
-      f.q = q.offset;
+      f.by_form.lists = {d.offset, q.offset, std::min(d.size, q.size)};
     }
     return f;
   }
   // Fields: clk, d, q (DFFHQN: clk, d, qn) or c, r, d, q.
   const bool sdff = c.kind == CellKind::GateSdffPp0;
-  f.a = c.f[1];
-  f.b = sdff ? c.f[2] : kConst0Net;
-  f.q = sdff ? c.f[3] : c.f[2];
+  ClockedFlop::Pins& p = f.by_form.pins;
+  p = {{c.f[1], sdff ? c.f[2] : kConst0Net}, sdff ? c.f[3] : c.f[2], 0};
   for (uint32_t index_ab = 0; index_ab < 4; ++index_ab) {
     const Bit a = index_ab & 1, b = static_cast<Bit>(index_ab >> 1);
     const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP<Bit>(a)
                   : c.kind == CellKind::DFFHQN ? logic::DFFHQN<Bit>(a)
                                                : logic::GateSdffPp0<Bit>(a, b);
-    f.next |= static_cast<uint8_t>(v << index_ab);
+    p.next_q |= static_cast<uint8_t>(v << index_ab);
   }
-  f.form = pins[index_of_[f.q]] == 1 ? FlopForm::Filtered : FlopForm::Edge;
+  f.form = pins[index_of_[p.q]] == 1 ? FlopForm::Filtered : FlopForm::Edge;
   return f;
 }
 
-EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
-  const size_t num_nets = store.num_nets();
-  // Cell indices leave the top two bits free for the marks' targets.
-  if (cells.size() >= (size_t{1} << kTargetShift)) throw std::bad_alloc();
-  EventSchedule s;
-  s.num_cells_ = cells.size();
-  s.words_ = (cells.size() + 63) / 64;
-  // One word more, never scanned: the padding of the fanout lists marks a cell there.
-  s.now_.assign(s.words_ + 1, 0);
-  s.next_.assign(s.words_ + 1, 0);
-  s.dirty_.assign(s.words_ + 1, 0);
-  const uint32_t padding = static_cast<uint32_t>(s.words_ * 64);
+// The schedule's tables, one step per rule, from the cells' connections. The steps run in
+// the order of build() and hand on what they counted in the members below.
+class EventSchedule::Builder {
+ public:
+  Builder(EventSchedule& s, std::span<const SimCell> cells, const CellPool& pool, NetStore& store)
+      : s_(s), cells_(cells), pool_(pool), store_(store), num_nets_(store.num_nets()) {}
+
+  // The marks' bitsets.
+  void bitsets() {
+    // Cell indices leave the top two bits free for the marks' targets.
+    if (cells_.size() >= (size_t{1} << kTargetShift)) throw std::bad_alloc();
+    s_.num_cells_ = cells_.size();
+    s_.words_ = (cells_.size() + 63) / 64;
+    // One word more, never scanned: the padding of the fanout lists marks a cell there.
+    s_.now_.assign(s_.words_ + 1, 0);
+    s_.next_.assign(s_.words_ + 1, 0);
+    s_.dirty_.assign(s_.words_ + 1, 0);
+    padding_ = static_cast<uint32_t>(s_.words_ * 64);
+  }
 
   // The nets that cells name get numbers of their own, 1 up; every per-net table is of
   // those, so that a netlist naming a huge net number costs no more than one naming few.
-  {
-    auto index = ZeroedArray<uint32_t>::allocate(num_nets);
+  void number_nets() {
+    auto index = ZeroedArray<uint32_t>::allocate(num_nets_);
     if (!index) throw std::bad_alloc();
-    s.index_of_ = std::move(*index);
+    s_.index_of_ = std::move(*index);
+    auto assign = [&](NetId n) {
+      if (n < num_nets_ && s_.index_of_[n] == 0) s_.index_of_[n] = num_ids_++;
+    };
+    assign(kConst0Net);
+    assign(kConst1Net);
+    for (const SimCell& c : cells_) {
+      for_each_read_net(c, pool_, assign);
+      for_each_sampled_net(c, pool_, assign);
+      for_each_driven_net(c, pool_, assign);
+    }
   }
-  uint32_t num_ids = 1;
-  auto assign = [&](NetId n) {
-    if (n < num_nets && s.index_of_[n] == 0) s.index_of_[n] = num_ids++;
-  };
-  assign(kConst0Net);
-  assign(kConst1Net);
-  for (const SimCell& c : cells) {
-    for_each_read_net(c, pool, assign);
-    for_each_sampled_net(c, pool, assign);
-    for_each_driven_net(c, pool, assign);
-  }
-  auto id = [&](NetId n) { return s.index_of_[n]; };
 
-  // Per net: readers, combinational drivers (each cell once) and driver pins (up to 2).
-  std::vector<uint32_t> readers(num_ids, 0), drivers(num_ids, 0);
-  std::vector<uint8_t> pins(num_ids, 0);
-  std::vector<uint32_t> driver_of(num_ids, 0);  // the cell of a net's only driver pin
-  std::vector<NetId> reads, writes;
-  size_t most_writes = 0;
-  auto collect = [&](const SimCell& c) {
-    reads.clear();
-    writes.clear();
-    size_t outputs = 0;
-    for_each_read_net(c, pool, [&](NetId n) {
-      if (n < num_nets) reads.push_back(n);
-    });
-    for_each_driven_net(c, pool, [&](NetId n) {
-      ++outputs;
-      if (n < num_nets) writes.push_back(n);
-    });
-    most_writes = std::max(most_writes, outputs);
-  };
-  for (uint32_t i = 0; i < cells.size(); ++i) {
-    const SimCell& c = cells[i];
-    if (c.checked) s.checked_cells_.push_back(i);
-    collect(c);
-    for (NetId n : writes) {
-      pins[id(n)] = static_cast<uint8_t>(std::min(2, pins[id(n)] + 1));
-      driver_of[id(n)] = i;
-    }
-    sort_unique(reads);
-    sort_unique(writes);
-    for (NetId n : reads) ++readers[id(n)];
-    if (!is_flip_flop(c.kind))
-      for (NetId n : writes) ++drivers[id(n)];
-  }
-  // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives leave the
-  // reader lists of those nets.
-  auto rule5_nets = [&](const SimCell& c) -> std::optional<std::pair<NetId, NetId>> {
-    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
-    if (eval::is_single_bit_flip_flop(c.kind)) {
-      if (pins[id(c.f[0])] != 0) return std::nullopt;
-      return std::pair{c.f[0], kNoNet};
-    }
-    const NetId clk = c.f[word::kSlotClk];
-    if (pins[id(clk)] != 0) return std::nullopt;
-    if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
-    const NetId async = c.f[word::kSlotAsync];
-    if (pins[id(async)] != 0) return std::nullopt;
-    return std::pair{clk, async};
-  };
-  std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
-  s.flop_of_cell_.assign(cells.size(), 0);
-  s.single_driver_nets_ = std::all_of(pins.begin(), pins.end(), [](uint8_t p) { return p < 2; });
-  s.flops_clocked_from_outside_ = true;
-  for (uint32_t i = 0; i < cells.size(); ++i) {
-    if (is_flip_flop(cells[i].kind) && !rule5_nets(cells[i])) s.flops_clocked_from_outside_ = false;
-    if (auto nets = rule5_nets(cells[i])) {
-      --readers[id(nets->first)];
-      if (nets->second != kNoNet && nets->second != nets->first) --readers[id(nets->second)];
-      by_nets[*nets].push_back(i);
+  // Only flip-flops read nets as they were at the pass's start: the writes of every other
+  // net need not remember that value.
+  void unsampled_nets() {
+    std::vector<uint8_t> sampled(num_ids_, 0);
+    for (const SimCell& c : cells_)
+      for_each_sampled_net(c, pool_, [&](NetId n) {
+        if (n < num_nets_) sampled[id(n)] = 1;
+      });
+    auto unsampled = [&](NetId n) {
+      if (n < num_nets_ && !sampled[id(n)]) store_.mark_unsampled(n);
+    };
+    for (const SimCell& c : cells_) {
+      for_each_read_net(c, pool_, unsampled);
+      for_each_driven_net(c, pool_, unsampled);
     }
   }
-  // (net, group) for each group's clock and asynchronous net, in group order: few, so no
-  // list per net.
-  std::vector<std::pair<NetId, uint32_t>> net_group_pairs;
-  for (const auto& [nets, members] : by_nets) {
-    ClockGroup g;
-    g.clock = nets.first;
-    g.async = nets.second;
-    const uint32_t index = static_cast<uint32_t>(s.groups_.size());
-    // The filtered ones first (rule 6 decides them), each part in cell order.
-    std::vector<ClockedFlop> flops;
-    for (uint32_t i : members) {
-      flops.push_back(s.clocked_flop(cells[i], i, pool, pins));
-      flops.back().group = index;
-      g.any_active[flops.back().active] = true;
+
+  // Rules 3 and 4: per net its readers, combinational drivers (each cell once) and driver
+  // pins (up to 2); the checked cells.
+  void count_pins() {
+    readers_.assign(num_ids_, 0);
+    drivers_.assign(num_ids_, 0);
+    pins_.assign(num_ids_, 0);
+    driver_of_.assign(num_ids_, 0);
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+      const SimCell& c = cells_[i];
+      if (c.checked) s_.checked_cells_.push_back(i);
+      collect(c);
+      for (NetId n : writes_) {
+        pins_[id(n)] = static_cast<uint8_t>(std::min(2, pins_[id(n)] + 1));
+        driver_of_[id(n)] = i;
+      }
+      sort_unique(reads_);
+      sort_unique(writes_);
+      for (NetId n : reads_) ++readers_[id(n)];
+      if (!is_flip_flop(c.kind))
+        for (NetId n : writes_) ++drivers_[id(n)];
     }
-    std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
-    g.begin = static_cast<uint32_t>(s.clocked_.size());
-    for (const ClockedFlop& f : flops) {
-      if (filtered(f.form)) s.flop_of_cell_[f.cell] = static_cast<uint32_t>(s.clocked_.size());
-      s.clocked_.push_back(f);
+    s_.single_driver_nets_ = std::all_of(pins_.begin(), pins_.end(), [](uint8_t p) { return p < 2; });
+  }
+
+  // Rule 5: the flip-flops whose clock (and asynchronous input) no cell drives, grouped by
+  // those nets; they leave the reader lists of those nets.
+  void clock_groups() {
+    std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
+    s_.flop_of_cell_.assign(cells_.size(), 0);
+    s_.flops_clocked_from_outside_ = true;
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+      if (is_flip_flop(cells_[i].kind) && !rule5_nets(cells_[i])) s_.flops_clocked_from_outside_ = false;
+      if (auto nets = rule5_nets(cells_[i])) {
+        --readers_[id(nets->first)];
+        if (nets->second != kNoNet && nets->second != nets->first) --readers_[id(nets->second)];
+        by_nets[*nets].push_back(i);
+      }
     }
-    g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(flops.begin(), flops.end(), [](const ClockedFlop& f) {
-                       return filtered(f.form);
-                     }));
-    g.end = static_cast<uint32_t>(s.clocked_.size());
-    s.groups_.push_back(g);
-    net_group_pairs.emplace_back(id(g.clock), index);
-    if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(id(g.async), index);
+    // (net, group) for each group's clock and asynchronous net, in group order: few, so no
+    // list per net.
+    std::vector<std::pair<NetId, uint32_t>> net_group_pairs;
+    for (const auto& [nets, members] : by_nets) {
+      ClockGroup g;
+      g.clock = nets.first;
+      g.async = nets.second;
+      const uint32_t index = static_cast<uint32_t>(s_.groups_.size());
+      // The filtered ones first (rule 6 decides them), each part in cell order.
+      std::vector<ClockedFlop> flops;
+      for (uint32_t i : members) {
+        flops.push_back(s_.clocked_flop(cells_[i], i, pool_, pins_));
+        flops.back().group = index;
+        g.any_active[flops.back().active] = true;
+      }
+      std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
+      g.begin = static_cast<uint32_t>(s_.clocked_.size());
+      for (const ClockedFlop& f : flops) {
+        if (filtered(f.form)) s_.flop_of_cell_[f.cell] = static_cast<uint32_t>(s_.clocked_.size());
+        s_.clocked_.push_back(f);
+      }
+      g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(
+                                     flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); }));
+      g.end = static_cast<uint32_t>(s_.clocked_.size());
+      s_.groups_.push_back(g);
+      net_group_pairs.emplace_back(id(g.clock), index);
+      if (g.async != kNoNet && g.async != g.clock) net_group_pairs.emplace_back(id(g.async), index);
+    }
+    // Per net its groups in group order.
+    std::stable_sort(net_group_pairs.begin(), net_group_pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    s_.net_groups_begin_.assign(num_ids_ + 1, 0);
+    for (const auto& [net, group] : net_group_pairs) {
+      ++s_.net_groups_begin_[net + 1];
+      s_.net_groups_.push_back(group);
+    }
+    for (size_t n = 0; n < num_ids_; ++n) s_.net_groups_begin_[n + 1] += s_.net_groups_begin_[n];
+    s_.groups_taken_.reserve(s_.groups_.size());
   }
-  // Per net its groups in group order.
-  std::stable_sort(net_group_pairs.begin(), net_group_pairs.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  s.net_groups_begin_.assign(num_ids + 1, 0);
-  for (const auto& [net, group] : net_group_pairs) {
-    ++s.net_groups_begin_[net + 1];
-    s.net_groups_.push_back(group);
-  }
-  for (size_t n = 0; n < num_ids; ++n) s.net_groups_begin_[n + 1] += s.net_groups_begin_[n];
-  s.groups_taken_.reserve(s.groups_.size());
 
   // Rule 6: the nets whose change can make a filtered flip-flop of rule 5 act at its next
   // edge (the inputs it samples and its Q), each flip-flop once per net.
-  std::vector<uint32_t> samplers(num_ids, 0);
-  std::vector<std::vector<NetId>> sampled(s.clocked_.size());
-  for (size_t p = 0; p < s.clocked_.size(); ++p) {
-    const ClockedFlop& f = s.clocked_[p];
-    std::vector<NetId>& nets = sampled[p];
-    if (f.form == FlopForm::Filtered) {
-      nets = {f.a, f.b, f.q};
-    } else if (f.form == FlopForm::DffFiltered) {
-      const NetSpan d = cells[f.cell].span(word::kSlotD), q = cells[f.cell].span(word::kSlotQ);
-      for (NetId n : pool.view(d)) nets.push_back(n);
-      for (NetId n : pool.view(q)) nets.push_back(n);
-    }
-    sort_unique(nets);
-    for (NetId n : nets) ++samplers[id(n)];
-  }
-
-  s.fanout_.resize(num_ids + 1);
-  // Per net, the cells to mark after a write from outside: readers, the flip-flops of
-  // rule 6 (flagged), then drivers. Those that a write within the pass marks are the first
-  // of them: readers and flip-flops, and the drivers too where the net has several driver
-  // pins.
-  uint64_t total = 0;
-  for (size_t n = 0; n < num_ids; ++n) {
-    s.fanout_[n].begin = static_cast<uint32_t>(total);
-    s.fanout_[n].in_pass_end =
-        static_cast<uint32_t>(total + readers[n] + samplers[n] + (pins[n] >= 2 ? drivers[n] : 0));
-    total += readers[n] + samplers[n] + drivers[n];
-    if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  }
-  s.fanout_[num_ids] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
-  s.fanout_cells_.resize(total);
-
-  // Each list in cell order. `readers`, `samplers` and `drivers` become the next free
-  // places.
-  for (size_t n = 0; n < num_ids; ++n) {
-    drivers[n] = s.fanout_[n].begin + readers[n] + samplers[n];
-    samplers[n] = s.fanout_[n].begin + readers[n];
-    readers[n] = s.fanout_[n].begin;
-  }
-  for (uint32_t i = 0; i < cells.size(); ++i) {
-    const SimCell& c = cells[i];
-    collect(c);
-    sort_unique(reads);
-    sort_unique(writes);
-    // A flip-flop of rule 5 reads nothing but those nets.
-    if (!rule5_nets(c))
-      for (NetId n : reads) s.fanout_cells_[readers[id(n)]++] = i;
-    if (!is_flip_flop(c.kind))
-      for (NetId n : writes) s.fanout_cells_[drivers[id(n)]++] = i;
-  }
-  for (size_t p = 0; p < s.clocked_.size(); ++p)
-    for (NetId n : sampled[p]) s.fanout_cells_[samplers[id(n)]++] = s.clocked_[p].cell | kSamplerFlag;
-  // Let go before the arrays below are made: a million-cell design's peak is here.
-  std::vector<std::vector<NetId>>().swap(sampled);
-  std::vector<uint32_t>().swap(readers);
-  std::vector<uint32_t>().swap(samplers);
-  std::vector<uint32_t>().swap(drivers);
-
-  // The marks of a write within the pass, in the form the pass reads: the first two cells
-  // inline (most nets have no more), the others in pairs; the padding is a cell past the
-  // array, whose mark nothing reads. Each entry says where its mark goes: a net with one
-  // driver pin is written within the pass by that cell alone, so whether a reader stands
-  // after the writer is known now; only the nets with several driver pins leave it to the
-  // pass (kCompare).
-  s.in_pass_.resize(num_ids);
-  for (size_t n = 0; n < num_ids; ++n) {
-    const uint32_t* list = s.fanout_cells_.data() + s.fanout_[n].begin;
-    const uint32_t count = s.fanout_[n].in_pass_end - s.fanout_[n].begin;
-    const bool dynamic = pins[n] >= 2;
-    auto entry = [&](uint32_t e) {
-      const uint32_t j = e & ~kSamplerFlag;
-      const uint32_t to = e & kSamplerFlag ? kToDirty : dynamic ? kCompare : j > driver_of[n] ? kToNow : kToNext;
-      return (to << kTargetShift) | j;
-    };
-    const uint32_t pad = entry(padding);
-    InPassFanout& f = s.in_pass_[n];
-    f.first[0] = count > 0 ? entry(list[0]) : pad;
-    f.first[1] = count > 1 ? entry(list[1]) : pad;
-    f.more_begin = static_cast<uint32_t>(s.more_cells_.size());
-    for (uint32_t k = 2; k < count; ++k) s.more_cells_.push_back(entry(list[k]));
-    if (count > 2 && count % 2 != 0) s.more_cells_.push_back(pad);
-    f.more_end = static_cast<uint32_t>(s.more_cells_.size());
-    if (s.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
-    if (dynamic) f.more_begin |= kDynamicNet;
-  }
-
-  std::vector<uint8_t>().swap(pins);
-  std::vector<uint32_t>().swap(driver_of);
-
-  s.visit_.resize(cells.size());
-  std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const SimCell& c = cells[i];
-    if (c.checked) continue;
-    const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
-    VisitRecord& r = s.visit_[i];
-    if (form.mode == eval::FastMode::Narrow) {
-      for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
-      r.out = c.f[form.out_slot];
-      r.out_id = id(r.out);
-      r.truth = form.truth;
-      r.is_table = 1;
-    } else if (form.mode == eval::FastMode::Word && !is_flip_flop(c.kind)) {
-      collect(c);
-      sort_unique(reads);
-      if (writes.size() != 1 || reads.size() > 4 || std::binary_search(reads.begin(), reads.end(), writes[0])) continue;
-      if (!scratch) {
-        scratch = NetStore::create(num_nets);
-        if (!scratch) throw std::bad_alloc();
+  void sampled_nets() {
+    samplers_.assign(num_ids_, 0);
+    sampled_.resize(s_.clocked_.size());
+    for (size_t p = 0; p < s_.clocked_.size(); ++p) {
+      const ClockedFlop& f = s_.clocked_[p];
+      std::vector<NetId>& nets = sampled_[p];
+      if (f.form == FlopForm::Filtered) {
+        nets = {f.by_form.pins.in[0], f.by_form.pins.in[1], f.by_form.pins.q};
+      } else if (f.form == FlopForm::DffFiltered) {
+        const NetSpan d = cells_[f.cell].span(word::kSlotD), q = cells_[f.cell].span(word::kSlotQ);
+        for (NetId n : pool_.view(d)) nets.push_back(n);
+        for (NetId n : pool_.view(q)) nets.push_back(n);
       }
-      if (auto truth = word_truth_table(c, pool, *scratch, reads, writes[0])) {
-        for (int k = 0; k < 4; ++k) r.in[k] = k < static_cast<int>(reads.size()) ? reads[k] : reads.empty() ? kConst0Net : reads[0];
-        r.out = writes[0];
+      sort_unique(nets);
+      for (NetId n : nets) ++samplers_[id(n)];
+    }
+  }
+
+  // Rules 2 and 3: per net, the cells to mark after a write from outside: readers, the
+  // flip-flops of rule 6 (flagged), then drivers. Those that a write within the pass marks
+  // are the first of them: readers and flip-flops, and the drivers too where the net has
+  // several driver pins.
+  void fanout_lists() {
+    s_.fanout_.resize(num_ids_ + 1);
+    uint64_t total = 0;
+    for (size_t n = 0; n < num_ids_; ++n) {
+      s_.fanout_[n].begin = static_cast<uint32_t>(total);
+      s_.fanout_[n].in_pass_end =
+          static_cast<uint32_t>(total + readers_[n] + samplers_[n] + (pins_[n] >= 2 ? drivers_[n] : 0));
+      total += readers_[n] + samplers_[n] + drivers_[n];
+      if (total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    }
+    s_.fanout_[num_ids_] = NetFanout{static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
+    s_.fanout_cells_.resize(total);
+
+    // Each list in cell order. `readers_`, `samplers_` and `drivers_` become the next free
+    // places.
+    for (size_t n = 0; n < num_ids_; ++n) {
+      drivers_[n] = s_.fanout_[n].begin + readers_[n] + samplers_[n];
+      samplers_[n] = s_.fanout_[n].begin + readers_[n];
+      readers_[n] = s_.fanout_[n].begin;
+    }
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+      const SimCell& c = cells_[i];
+      collect(c);
+      sort_unique(reads_);
+      sort_unique(writes_);
+      // A flip-flop of rule 5 reads nothing but those nets.
+      if (!rule5_nets(c))
+        for (NetId n : reads_) s_.fanout_cells_[readers_[id(n)]++] = i;
+      if (!is_flip_flop(c.kind))
+        for (NetId n : writes_) s_.fanout_cells_[drivers_[id(n)]++] = i;
+    }
+    for (size_t p = 0; p < s_.clocked_.size(); ++p)
+      for (NetId n : sampled_[p]) s_.fanout_cells_[samplers_[id(n)]++] = s_.clocked_[p].cell | kSamplerFlag;
+    // Let go before the arrays below are made: a million-cell design's peak is here.
+    std::vector<std::vector<NetId>>().swap(sampled_);
+    std::vector<uint32_t>().swap(readers_);
+    std::vector<uint32_t>().swap(samplers_);
+    std::vector<uint32_t>().swap(drivers_);
+  }
+
+  // Rule 3 as the pass reads it: the first two cells inline (most nets have no more), the
+  // others in pairs; the padding is a cell past the array, whose mark nothing reads. Each
+  // entry says where its mark goes: a net with one driver pin is written within the pass
+  // by that cell alone, so whether a reader stands after the writer is known now; only the
+  // nets with several driver pins leave it to the pass (kCompare).
+  void in_pass_marks() {
+    s_.in_pass_.resize(num_ids_);
+    for (size_t n = 0; n < num_ids_; ++n) {
+      const uint32_t* list = s_.fanout_cells_.data() + s_.fanout_[n].begin;
+      const uint32_t count = s_.fanout_[n].in_pass_end - s_.fanout_[n].begin;
+      const bool dynamic = pins_[n] >= 2;
+      auto entry = [&](uint32_t e) {
+        const uint32_t j = e & ~kSamplerFlag;
+        const uint32_t to = e & kSamplerFlag ? kToDirty : dynamic ? kCompare : j > driver_of_[n] ? kToNow : kToNext;
+        return (to << kTargetShift) | j;
+      };
+      const uint32_t pad = entry(padding_);
+      InPassFanout& f = s_.in_pass_[n];
+      f.first[0] = count > 0 ? entry(list[0]) : pad;
+      f.first[1] = count > 1 ? entry(list[1]) : pad;
+      f.more_begin = static_cast<uint32_t>(s_.more_cells_.size());
+      for (uint32_t k = 2; k < count; ++k) s_.more_cells_.push_back(entry(list[k]));
+      if (count > 2 && count % 2 != 0) s_.more_cells_.push_back(pad);
+      f.more_end = static_cast<uint32_t>(s_.more_cells_.size());
+      if (s_.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
+      if (dynamic) f.more_begin |= kDynamicNet;
+    }
+    std::vector<uint8_t>().swap(pins_);
+    std::vector<uint32_t>().swap(driver_of_);
+  }
+
+  // How the pass visits each cell (VisitForm).
+  void visit_records() {
+    s_.visit_.resize(cells_.size());
+    std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const SimCell& c = cells_[i];
+      if (c.checked) continue;
+      const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
+      VisitRecord& r = s_.visit_[i];
+      if (form.mode == eval::FastMode::Narrow) {
+        for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
+        r.out = c.f[form.out_slot];
         r.out_id = id(r.out);
-        r.truth = *truth;
-        r.is_table = 1;
+        r.truth = form.truth;
+        r.form = VisitForm::Table;
+      } else if (form.mode == eval::FastMode::Wide) {
+        r.out = c.f[form.out_slot];
+        r.out_id = id(r.out);
+        r.form = VisitForm::Wide;
+      } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
+        r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
+        r.out_id = id(r.out);
+        r.form = VisitForm::FlipFlop;
+      } else if (form.mode == eval::FastMode::Word) {
+        r.rule = word_rule(c.kind);
+        r.form = VisitForm::Word;
+        if (is_flip_flop(c.kind)) continue;
+        collect(c);
+        sort_unique(reads_);
+        if (writes_.size() != 1 || reads_.size() > 4 || std::binary_search(reads_.begin(), reads_.end(), writes_[0]))
+          continue;
+        if (!scratch) {
+          scratch = NetStore::create(num_nets_);
+          if (!scratch) throw std::bad_alloc();
+        }
+        if (auto truth = word_truth_table(c, pool_, *scratch, reads_, writes_[0])) {
+          for (int k = 0; k < 4; ++k)
+            r.in[k] = k < static_cast<int>(reads_.size()) ? reads_[k] : reads_.empty() ? kConst0Net : reads_[0];
+          r.out = writes_[0];
+          r.out_id = id(r.out);
+          r.truth = *truth;
+          r.form = VisitForm::Table;
+        }
       }
     }
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
-  if (!store.reserve_change_log(std::max(most_writes, store.change_log_capacity()))) throw std::bad_alloc();
+  void change_log_room() {
+    if (!store_.reserve_change_log(std::max(most_writes_, store_.change_log_capacity()))) throw std::bad_alloc();
+  }
+
+ private:
+  uint32_t id(NetId n) const { return s_.index_of_[n]; }
+  // The nets in the store that the cell reads and drives, into reads_ and writes_.
+  void collect(const SimCell& c) {
+    reads_.clear();
+    writes_.clear();
+    size_t outputs = 0;
+    for_each_read_net(c, pool_, [&](NetId n) {
+      if (n < num_nets_) reads_.push_back(n);
+    });
+    for_each_driven_net(c, pool_, [&](NetId n) {
+      ++outputs;
+      if (n < num_nets_) writes_.push_back(n);
+    });
+    most_writes_ = std::max(most_writes_, outputs);
+  }
+  // Rule 5's clock and asynchronous net (kNoNet for none) of a flip-flop that it takes.
+  std::optional<std::pair<NetId, NetId>> rule5_nets(const SimCell& c) const {
+    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
+    if (eval::is_single_bit_flip_flop(c.kind)) {
+      if (pins_[id(c.f[0])] != 0) return std::nullopt;
+      return std::pair{c.f[0], kNoNet};
+    }
+    const NetId clk = c.f[word::kSlotClk];
+    if (pins_[id(clk)] != 0) return std::nullopt;
+    if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
+    const NetId async = c.f[word::kSlotAsync];
+    if (pins_[id(async)] != 0) return std::nullopt;
+    return std::pair{clk, async};
+  }
+
+  EventSchedule& s_;
+  std::span<const SimCell> cells_;
+  const CellPool& pool_;
+  NetStore& store_;
+  const size_t num_nets_;
+  uint32_t padding_ = 0;
+  uint32_t num_ids_ = 1;
+  std::vector<uint32_t> readers_, drivers_, samplers_;
+  std::vector<uint8_t> pins_;
+  std::vector<uint32_t> driver_of_;  // the cell of a net's only driver pin
+  std::vector<std::vector<NetId>> sampled_;  // per flip-flop of clocked_, rule 6's nets
+  std::vector<NetId> reads_, writes_;
+  size_t most_writes_ = 0;
+};
+
+EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPool& pool, NetStore& store) {
+  EventSchedule s;
+  Builder b(s, cells, pool, store);
+  b.bitsets();
+  b.number_nets();
+  b.unsampled_nets();
+  b.count_pins();
+  b.clock_groups();
+  b.sampled_nets();
+  b.fanout_lists();
+  b.in_pass_marks();
+  b.visit_records();
+  b.change_log_room();
   s.all_marked_ = true;
   return s;
 }
@@ -565,6 +642,19 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   store.clear_change_log();
 }
 
+namespace {
+
+// Whether a flip-flop of rule 5 acts when evaluated at these levels with this edge
+// memory, by its kind's own statement of its edges. Before a pass, EN reads as the pass
+// will find it at its start.
+bool acts_at(const SimCell& c, const NetStore& store, Bit level, Bit async, Bit prev, Bit prev_async) {
+  if (eval::is_single_bit_flip_flop(c.kind)) return eval::rising_edge(level, prev);
+  const Bit en = c.kind == CellKind::Adffe ? store.value(c.f[word::kSlotEn]) : 0;
+  return word::register_load(c.kind, c.flags, {level, async, en, prev, prev_async}) != word::RegisterLoad::None;
+}
+
+}  // namespace
+
 // Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
 // end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
@@ -583,22 +673,13 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
   // With the group's memory known, nothing acts unless a level moved, and a clock edge
   // needs some flip-flop active at the new level.
   if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return false;
-  const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
   for (uint32_t p = g.filtered_end; p < g.end; ++p) {
     const ClockedFlop& f = clocked_[p];
     uint8_t& state = cells[f.cell].state;
     const Bit prev = g.lazy ? g.level : static_cast<Bit>(state & kStatePrevClk);
     const Bit prev_async = g.lazy ? g.async_level : static_cast<Bit>((state & kStatePrevAsync) != 0);
-    // GateDffP and GateSdffPp0 remember "active", the others the level; with the
-    // single-bit kinds active at 1 the two agree.
-    const bool clock_edge = level == f.active && prev != level;
-    bool acts = clock_edge;  // Edge
-    if (f.form == FlopForm::Adffe)
-      acts = async == f.async_active ? clock_edge || prev_async != async : clock_edge && (values[f.a] & 1) == f.next;
-    else if (f.form == FlopForm::Aldff)
-      acts = clock_edge || (async == f.async_active && prev_async != async);
-    if (!acts) continue;
+    if (!acts_at(cells[f.cell], store, level, async, prev, prev_async)) continue;
     // Visited in the first pass, from the memory it has now.
     if (g.lazy) state = with_memory(state, prev, has_async, prev_async);
     set_mark(now, f.cell);
@@ -613,7 +694,7 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
   const uint8_t* values = store.state_data();
   uint64_t* now = now_.data();
   uint64_t* dirty = dirty_.data();
-  for (size_t w = 0; w < words_; ++w) {
+  for (size_t w = next_marked_word(dirty, 0, words_); w < words_; w = next_marked_word(dirty, w + 1, words_)) {
     for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
       const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
       const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
@@ -622,16 +703,18 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
       uint8_t& state = cells[cell].state;
       const Bit level = store.value(g.clock);
       const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(state & kStatePrevClk);
-      if (level != f.active || prev == level) continue;  // no edge: stays to be decided
+      if (!acts_at(cells[cell], store, level, 0, prev, 0)) continue;  // no edge: stays to be decided
       dirty[w] &= ~(uint64_t{1} << (cell & 63));
       bool acts = false;
       if (f.form == FlopForm::Filtered) {
-        const Bit v = static_cast<Bit>((f.next >> ((values[f.a] & 1) + 2 * (values[f.b] & 1))) & 1);
-        acts = (values[f.q] ^ v) == 1;  // Q not stuck and about to change: the write rule's test
+        const ClockedFlop::Pins& p = f.by_form.pins;
+        const Bit v = static_cast<Bit>((p.next_q >> ((values[p.in[0]] & 1) + 2 * (values[p.in[1]] & 1))) & 1);
+        acts = store.would_count(p.q, v);
       } else {
-        const uint32_t* d = pool.words.data() + f.a;
-        const uint32_t* q = pool.words.data() + f.q;
-        for (uint32_t k = 0; k < f.b && !acts; ++k) acts = (values[q[k]] ^ (values[d[k]] & 1)) == 1;
+        const ClockedFlop::Lists& l = f.by_form.lists;
+        const uint32_t* d = pool.words.data() + l.d;
+        const uint32_t* q = pool.words.data() + l.q;
+        for (uint32_t k = 0; k < l.pairs && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
       }
       if (!acts) continue;
       // Visited in the first pass, from the memory it has now.
@@ -685,11 +768,10 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
   first_pass_visits_all_ = false;
 }
 
-// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_).
-TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id) {
+// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_). `marks`
+// is indexed by the entry's target, so that the choice takes no branch.
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks) {
   const InPassFanout& f = in_pass_[id];
-  // Indexed by the entry's target, so that the choice takes no branch.
-  uint64_t* const marks[4] = {next_.data(), now_.data(), dirty_.data(), nullptr};
   auto mark = [&](uint32_t e) {
     const uint32_t j = e & kCellMask;
     marks[e >> kTargetShift][j >> 6] |= uint64_t{1} << (j & 63);
@@ -720,7 +802,8 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
   if (store.change_log_overflowed()) [[unlikely]] {
     mark_from(cells, cell);
   } else {
-    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net]);
+    const MarkTargets marks = mark_targets();
+    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net], marks);
   }
   store.clear_change_log();
 }
@@ -731,9 +814,11 @@ template <bool kTrack>
 uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
   uint64_t* now = now_.data();
+  const MarkTargets marks = mark_targets();
+  const VisitRecord* const visit = visit_.data();
   uint64_t visited = 0;
   const size_t words = words_;
-  for (size_t w = 0; w < words; ++w) {
+  for (size_t w = next_marked_word(now, 0, words); w < words; w = next_marked_word(now, w + 1, words)) {
     // Re-read after every cell: the cell may have marked later cells of this word.
     for (uint64_t bits; (bits = now[w]) != 0;) {
       now[w] = bits & (bits - 1);
@@ -742,12 +827,19 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       ++visited;
       // The commonest cell, a narrow single-bit one, inline: its one write is the only
       // entry the log can get.
-      const VisitRecord& r = visit_[i];
-      if (r.is_table) [[likely]] {
+      const VisitRecord& r = visit[i];
+      if (r.form == VisitForm::Table) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
-        if (s.write_counted(r.out, static_cast<Bit>((r.truth >> index) & 1))) {
-          take_net_change(i, r.out_id);
+        if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_id, marks);
+      } else if (r.form == VisitForm::Wide) {
+        if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_id, marks);
+      } else if (r.form == VisitForm::Word) {
+        r.rule(cells[i], ctx);
+        if (!s.change_log_empty()) take_cell_changes(cells, i, s);
+      } else if (r.form == VisitForm::FlipFlop) {
+        if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();
+          take_net_change(i, r.out_id, marks);
         }
       } else {
         visit_other(cells[i], s, ctx);
@@ -781,6 +873,13 @@ Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ct
                                        uint64_t& evaluations) {
   if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
   take_outside_changes(cells, ctx.pool, ctx.store);
+  // Nothing marked for the first pass (the last settle left no marks for the next pass):
+  // it visits nothing, so it writes nothing, and the settle ends after it.
+  if (checked_cells_.empty() && next_marked_word(now_.data(), 0, words_) == words_) {
+    if (!groups_taken_.empty() || first_pass_visits_all_) end_first_pass(ctx.store);
+    ctx.store.clear_changed();
+    return ok_status<SimError>();
+  }
   try {
     return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
   } catch (...) {

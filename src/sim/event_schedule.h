@@ -2,6 +2,7 @@
 // visits, and the fanout lists and marks that decide it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <bit>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/cell/eval_context.h"
+#include "core/cell/simlib/word_cells.h"
 #include "core/cell/sim_cell.h"
 #include "core/internal_failure.h"
 #include "core/zeroed_array.h"
@@ -17,6 +19,7 @@
 #include "core/result.h"
 #include "core/sim_error.h"
 #include "sim/eval_pass.h"
+#include "sim/mark_scan.h"
 
 namespace tesvori {
 
@@ -72,7 +75,7 @@ class EventSchedule {
   template <class F>
   void take_first_pass_marks(F&& f) {
     for (uint32_t c : checked_cells_) set_mark_now(c);
-    for (size_t w = 0; w < words_; ++w)
+    for (size_t w = next_marked_word(now_.data(), 0, words_); w < words_; w = next_marked_word(now_.data(), w + 1, words_))
       for (uint64_t bits = std::exchange(now_[w], 0); bits != 0; bits &= bits - 1)
         f(static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits))));
   }
@@ -129,13 +132,23 @@ class EventSchedule {
     Aldff,        // visited when it loads D or AD
   };
   struct ClockedFlop {
+    // Filtered: the inputs it samples, in the order of its logic function's arguments
+    // (in[1] net 0 when unused), its Q, and Q after an edge, bit in[0] + 2 in[1].
+    struct Pins {
+      NetId in[2];
+      NetId q;
+      uint8_t next_q;
+    };
+    // DffFiltered: where D and Q lie in the pool, and the pairs that an edge copies.
+    struct Lists {
+      uint32_t d, q, pairs;
+    };
     uint32_t cell = 0;
-    // Filtered: the sampled inputs a, b (b net 0 when unused) and Q. DffFiltered: the pool
-    // offsets of D (a) and Q (q) and the pairs (b). Adffe: EN (a).
-    NetId a = 0, b = 0, q = 0;
-    uint8_t next = 0;        // Filtered: Q after an edge, bit a + 2b. Adffe: EN's active level
-    Bit active = 1;          // the clock's active level
-    Bit async_active = 1;    // Adffe, Aldff: ARST's or ALOAD's
+    union {
+      Pins pins;
+      Lists lists;
+    } by_form = {};
+    Bit active = 1;  // the clock's active level
     FlopForm form = FlopForm::Edge;
     uint32_t group = 0;
   };
@@ -165,17 +178,26 @@ class EventSchedule {
     Bit old_level = 0;
     Bit old_async_level = 0;
   };
-  // A cell that is one truth table over at most four nets (a narrow single-bit cell, or a
-  // small word-level one; nets in the store) as the pass visits it: half a cache line, so
-  // that a visit touches one line and nothing of the SimCell. Other cells have `is_table` 0
-  // and are visited through their SimCell.
+  // How the pass visits a cell (none checked): a truth table over at most four nets (a
+  // narrow single-bit cell, or a small word-level one; nets in the store), from its record
+  // alone; a single-bit cell of one output and up to nine inputs from its SimCell's wide
+  // table, and a single-bit flip-flop by its rule, each one write followed from the
+  // record; a word-level cell by its rule, selected once (`rule`); every other cell by
+  // its rule, through the dispatch of the full pass. These last two have their writes
+  // followed through the change log.
+  enum class VisitForm : uint8_t { ByRule, Table, Wide, FlipFlop, Word };
+  // Half a cache line, so that a table visit touches one line and nothing of the SimCell.
   struct alignas(32) VisitRecord {
-    NetId in[4] = {};
+    union {
+      NetId in[4] = {};  // Table
+      WordRule rule;     // Word
+    };
     NetId out = 0;
     uint32_t out_id = 0;  // out's number in the per-net tables
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
-    uint8_t is_table = 0;
+    VisitForm form = VisitForm::ByRule;
   };
+  class Builder;
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
   void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
@@ -186,7 +208,10 @@ class EventSchedule {
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
   template <bool kTrack>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
-  void take_net_change(uint32_t cell, uint32_t id);
+  // The bitsets a fanout entry's target names (kToNext ...); kCompare is decided first.
+  using MarkTargets = std::array<uint64_t*, 3>;
+  MarkTargets mark_targets() { return {next_.data(), now_.data(), dirty_.data()}; }
+  void take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
 

@@ -65,34 +65,39 @@ TESVORI_ALWAYS_INLINE void eval_sn_con(SimCell& c, NetStore& s, std::index_seque
 // flip-flops in the cell array. The edge memory follows the clock on every evaluation,
 // stuck output or not, and only after the write (a failing write leaves it unchanged).
 // Rising edges only: the gate flip-flops' clock polarity is fixed at 1.
+constexpr bool rising_edge(Bit level, Bit prev_clk) { return (level & ~prev_clk & 1) != 0; }
 TESVORI_ALWAYS_INLINE bool rising_edge(const SimCell& c, Bit level) {
-  return (level & ~c.state & kStatePrevClk) != 0;
+  return rising_edge(level, static_cast<Bit>(c.state & kStatePrevClk));
 }
 TESVORI_ALWAYS_INLINE void record_clock(SimCell& c, Bit level) {
   c.state = static_cast<uint8_t>((c.state & ~kStatePrevClk) | level);
 }
 
+// Both give true when they made a counted write (of Q), which the event schedule follows.
 // Fields clk, d, q (DFFHQN: clk, d, qn).
 template <class Access, auto Next>
-TESVORI_ALWAYS_INLINE void eval_d_flip_flop(SimCell& c, NetStore& s) {
+TESVORI_ALWAYS_INLINE bool eval_d_flip_flop(SimCell& c, NetStore& s) {
   const NetId clk = c.f[0], d = c.f[1], q = c.f[2];
   Access::check(s, clk);
   const Bit level = s.value(clk);
+  bool written = false;
   if (rising_edge(c, level)) [[unlikely]] {
     Access::check(s, d);
     const Bit v = Next(s.value_at_pass_start(d));
     Access::check(s, q);
-    s.write(q, v);
+    written = s.write_counted(q, v);
   }
   record_clock(c, level);
+  return written;
 }
 
 // Fields c, r, d, q. D is read only when the synchronous reset is inactive.
 template <class Access, auto Next>
-TESVORI_ALWAYS_INLINE void eval_sdff_flip_flop(SimCell& c, NetStore& s) {
+TESVORI_ALWAYS_INLINE bool eval_sdff_flip_flop(SimCell& c, NetStore& s) {
   const NetId clk = c.f[0], r = c.f[1], d = c.f[2], q = c.f[3];
   Access::check(s, clk);
   const Bit level = s.value(clk);
+  bool written = false;
   if (rising_edge(c, level)) [[unlikely]] {
     Access::check(s, r);
     const Bit reset = s.value_at_pass_start(r);
@@ -102,9 +107,10 @@ TESVORI_ALWAYS_INLINE void eval_sdff_flip_flop(SimCell& c, NetStore& s) {
       data = s.value_at_pass_start(d);
     }
     Access::check(s, q);
-    s.write(q, Next(reset, data));
+    written = s.write_counted(q, Next(reset, data));
   }
   record_clock(c, level);
+  return written;
 }
 
 constexpr bool is_single_bit_flip_flop(CellKind k) {
@@ -116,9 +122,9 @@ template <class Access, CellKind K, auto Fn>
 TESVORI_ALWAYS_INLINE void eval_single_bit(SimCell& c, NetStore& s) {
   using Traits = LogicFn<decltype(Fn)>;
   if constexpr (K == CellKind::DFFHQN || K == CellKind::GateDffP) {
-    eval_d_flip_flop<Access, Fn>(c, s);
+    (void)eval_d_flip_flop<Access, Fn>(c, s);
   } else if constexpr (K == CellKind::GateSdffPp0) {
-    eval_sdff_flip_flop<Access, Fn>(c, s);
+    (void)eval_sdff_flip_flop<Access, Fn>(c, s);
   } else if constexpr (std::is_same_v<typename Traits::Result, logic::SnCon<Bit>>) {
     eval_sn_con<Access, Fn>(c, s, std::make_index_sequence<Traits::arity>{});
   } else {

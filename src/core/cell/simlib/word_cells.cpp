@@ -28,6 +28,16 @@ void eval_word_cell(SimCell& cell, EvalContext& ctx) {
   }
 }
 
+WordRule word_rule(CellKind kind) {
+  switch (kind) {
+#define TESVORI_WORD_RULE_CASE(X, kind, form, eval, ...) \
+  case CellKind::kind: return &eval;
+    TESVORI_WORD_CELL_KINDS(TESVORI_WORD_RULE_CASE, _)
+#undef TESVORI_WORD_RULE_CASE
+    default: internal_failure(std::string("not a word-level cell kind: ") + kCellKindName[static_cast<int>(kind)]);
+  }
+}
+
 void reset_word_edge_memory(SimCell& cell) {
   if (kCellFamily[static_cast<size_t>(cell.kind)] == CellFamily::Word && is_flip_flop(cell.kind))
     reset_flip_flop_memory(cell);

@@ -167,11 +167,17 @@ inline uint8_t with_state(uint8_t state, uint8_t bit, Bit level) {
 
 namespace word {
 
+namespace {
+
+Bit prev_clk(const SimCell& c) { return (c.state & kStatePrevClk) != 0; }
+Bit prev_async(const SimCell& c) { return (c.state & kStatePrevAsync) != 0; }
+
+}  // namespace
+
 void eval_dff(SimCell& c, EvalContext& ctx) {
   Bit clk = read_net(ctx.store, c.f[kSlotClk], c.checked != 0);
-  Bit polarity = (c.flags & kFlagClkPolarity) != 0;
-  Bit prev = (c.state & kStatePrevClk) != 0;
-  if (clk == polarity && prev != clk) load(c, ctx, kSlotD);
+  if (register_load(CellKind::Dff, c.flags, {.clk = clk, .prev_clk = prev_clk(c)}) == RegisterLoad::D)
+    load(c, ctx, kSlotD);
   c.state = with_state(c.state, kStatePrevClk, clk);
 }
 
@@ -179,11 +185,9 @@ void eval_aldff(SimCell& c, EvalContext& ctx) {
   bool checked = c.checked != 0;
   Bit clk = read_net(ctx.store, c.f[kSlotClk], checked);
   Bit aload = read_net(ctx.store, c.f[kSlotAsync], checked);
-  Bit clk_polarity = (c.flags & kFlagClkPolarity) != 0;
-  Bit aload_polarity = (c.flags & kFlagAloadPolarity) != 0;
-  bool clock_edge = clk == clk_polarity && clk != ((c.state & kStatePrevClk) != 0);
-  bool load_edge = aload == aload_polarity && aload != ((c.state & kStatePrevAsync) != 0);
-  if (clock_edge || load_edge) load(c, ctx, aload == aload_polarity ? kSlotAd : kSlotD);
+  const RegisterLoad what =
+      register_load(CellKind::Aldff, c.flags, {.clk = clk, .async = aload, .prev_clk = prev_clk(c), .prev_async = prev_async(c)});
+  if (what != RegisterLoad::None) load(c, ctx, what == RegisterLoad::Ad ? kSlotAd : kSlotD);
   c.state = with_state(with_state(c.state, kStatePrevAsync, aload), kStatePrevClk, clk);
 }
 
@@ -196,16 +200,11 @@ void eval_adffe(SimCell& c, EvalContext& ctx) {
   }
   Bit clk = ctx.store.value(c.f[kSlotClk]);
   Bit arst = ctx.store.value(c.f[kSlotAsync]);
-  Bit clk_polarity = (c.flags & kFlagClkPolarity) != 0;
-  Bit arst_polarity = (c.flags & kFlagArstPolarity) != 0;
-  bool clock_edge = clk == clk_polarity && clk != ((c.state & kStatePrevClk) != 0);
-  if (arst == arst_polarity) {
-    bool reset_edge = arst != ((c.state & kStatePrevAsync) != 0);
-    if (clock_edge || reset_edge) load_reset_value(c, ctx);
-  } else if (clock_edge) {
-    Bit en_polarity = (c.flags & kFlagEnPolarity) != 0;
-    if (ctx.store.value_at_pass_start(c.f[kSlotEn]) == en_polarity) load(c, ctx, kSlotD);
-  }
+  Bit en = ctx.store.value_at_pass_start(c.f[kSlotEn]);
+  const RegisterLoad what = register_load(
+      CellKind::Adffe, c.flags, {.clk = clk, .async = arst, .en = en, .prev_clk = prev_clk(c), .prev_async = prev_async(c)});
+  if (what == RegisterLoad::ResetValue) load_reset_value(c, ctx);
+  else if (what == RegisterLoad::D) load(c, ctx, kSlotD);
   c.state = with_state(with_state(c.state, kStatePrevAsync, arst), kStatePrevClk, clk);
 }
 

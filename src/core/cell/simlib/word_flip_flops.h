@@ -19,6 +19,7 @@
 
 #include "core/cell/eval_context.h"
 #include "core/cell/sim_cell.h"
+#include "core/cell/cell_kind.h"
 
 namespace tesvori::word {
 
@@ -30,6 +31,31 @@ inline constexpr int kSlotClk = 6;
 inline constexpr int kSlotAsync = 7;  // ARST or ALOAD
 inline constexpr int kSlotEn = 8;
 inline constexpr int kSlotResetCount = 9;
+
+// What a register does when it is evaluated, from the levels it reads and its edge
+// memory: its rule acts on it, and so does the schedule that decides before a pass which
+// registers act in it. EN counts only for Adffe, and only at a clock edge under an
+// inactive ARST.
+enum class RegisterLoad : uint8_t { None, D, Ad, ResetValue };
+struct RegisterLevels {
+  Bit clk = 0, async = 0, en = 0;  // CLK; ARST or ALOAD; EN as the pass began
+  Bit prev_clk = 0, prev_async = 0;
+};
+inline RegisterLoad register_load(CellKind kind, uint8_t flags, const RegisterLevels& l) {
+  const bool clock_edge = l.clk == ((flags & kFlagClkPolarity) != 0) && l.clk != l.prev_clk;
+  // kFlagAloadPolarity and kFlagArstPolarity share one bit.
+  const bool async_active = l.async == ((flags & kFlagArstPolarity) != 0);
+  switch (kind) {
+    case CellKind::Aldff:
+      if (!clock_edge && !(async_active && l.async != l.prev_async)) return RegisterLoad::None;
+      return async_active ? RegisterLoad::Ad : RegisterLoad::D;
+    case CellKind::Adffe:
+      if (async_active) return clock_edge || l.async != l.prev_async ? RegisterLoad::ResetValue : RegisterLoad::None;
+      return clock_edge && l.en == ((flags & kFlagEnPolarity) != 0) ? RegisterLoad::D : RegisterLoad::None;
+    default:  // Dff
+      return clock_edge ? RegisterLoad::D : RegisterLoad::None;
+  }
+}
 
 void eval_dff(SimCell& c, EvalContext& ctx);
 void eval_aldff(SimCell& c, EvalContext& ctx);

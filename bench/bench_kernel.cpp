@@ -122,11 +122,11 @@ void bench_synthetic(size_t num_cells) {
     for (size_t k = 0; k < s.num_inputs; ++k) {
       size_t n = drivable.size();
       size_t pick = (rng() & 1) && n > 1000 ? n - 1 - rng() % 1000 : rng() % n;
-      c.f[k] = drivable[pick];
+      c.slots[k] = drivable[pick];
     }
-    if (flop) c.f[0] = clock;
+    if (flop) c.slots[0] = clock;
     for (size_t k = 0; k < s.num_outputs; ++k) {
-      c.f[s.num_inputs + k] = next_net;
+      c.slots[s.num_inputs + k] = next_net;
       drivable.push_back(next_net++);
     }
     cells.push_back(c);

@@ -67,17 +67,17 @@ TESVORI_COLD inline void eval_checked_cell(SimCell& cell, EvalContext& ctx) { ev
 // The index of a narrow form's truth table: the values of the first four fields.
 TESVORI_ALWAYS_INLINE uint32_t narrow_index(const SimCell& cell, const NetStore& s) {
   // Sums, not ors: the compiler folds them into scaled-index adds.
-  return s.value(cell.f[0]) + 2 * s.value(cell.f[1]) + 4 * s.value(cell.f[2]) + 8 * s.value(cell.f[3]);
+  return s.value(cell.slots[0]) + 2 * s.value(cell.slots[1]) + 4 * s.value(cell.slots[2]) + 8 * s.value(cell.slots[3]);
 }
 
 TESVORI_ALWAYS_INLINE Bit wide_form_value(const SimCell& cell, const NetStore& s) {
-  const uint32_t index = narrow_index(cell, s) + 16 * s.value(cell.f[4]) + 32 * s.value(cell.f[5]) +
-                         64 * s.value(cell.f[6]) + 128 * s.value(cell.f[7]) + 256 * s.value(cell.f[8]);
+  const uint32_t index = narrow_index(cell, s) + 16 * s.value(cell.slots[4]) + 32 * s.value(cell.slots[5]) +
+                         64 * s.value(cell.slots[6]) + 128 * s.value(cell.slots[7]) + 256 * s.value(cell.slots[8]);
   const uint64_t word = kWideTruth[static_cast<size_t>(cell.kind)].bits[index >> 6];
   return static_cast<Bit>((word >> (index & 63)) & 1);
 }
 TESVORI_ALWAYS_INLINE void eval_wide_form(const SimCell& cell, NetStore& s, const FastForm form) {
-  s.write(cell.f[form.out_slot], wide_form_value(cell, s));
+  s.write(cell.slots[form.out_slot], wide_form_value(cell, s));
 }
 
 // An unchecked cell in the full pass: its fast form where it has one, else its rule.
@@ -85,7 +85,7 @@ TESVORI_ALWAYS_INLINE void eval_unchecked_cell(SimCell& cell, NetStore& s, EvalC
   const FastForm form = kFastForm[static_cast<size_t>(cell.kind)];
   if (form.mode <= FastMode::NarrowFlipFlop) [[likely]] {
     const uint32_t index = narrow_index(cell, s);
-    s.write(cell.f[form.out_slot], static_cast<Bit>((form.truth >> index) & 1));
+    s.write(cell.slots[form.out_slot], static_cast<Bit>((form.truth >> index) & 1));
     // A flip-flop whose clock left the level it remembers: edge or not, the full rule.
     if ((index ^ cell.state) & static_cast<uint32_t>(form.mode)) [[unlikely]]
       eval_unchecked_rule(cell, ctx);

@@ -19,7 +19,7 @@ void eval_cells(std::span<SimCell> cells, EvalContext& ctx) {
   NetStore& store = ctx.store;
   store.begin_pass();
   for (SimCell& cell : cells) {
-    if (cell.checked) [[unlikely]]
+    if (cell.needs_range_check) [[unlikely]]
       eval::eval_checked_cell(cell, ctx);
     else
       eval::eval_unchecked_cell(cell, store, ctx);
@@ -42,7 +42,7 @@ void reset_edge_memory(std::span<SimCell> cells) {
 }
 
 void mark_checked_cells(std::span<SimCell> cells, const CellPool& pool, size_t num_nets) {
-  for (SimCell& cell : cells) cell.checked = cell_nets_in_range(cell, pool, num_nets) ? 0 : 1;
+  for (SimCell& cell : cells) cell.needs_range_check = cell_nets_in_range(cell, pool, num_nets) ? 0 : 1;
 }
 
 }  // namespace tesvori

@@ -25,7 +25,7 @@ struct SettleHooks {
 };
 
 // One pass: every cell once, in array order, each write visible at once to later cells.
-// Fails with InternalFailure only through cells marked `checked` (and the word-level
+// Fails with InternalFailure only through cells marked `needs_range_check` (and the word-level
 // kinds' own failures). This full pass is the reference that the event-driven schedule
 // (event_schedule.h) reproduces exactly.
 void eval_cells(std::span<SimCell> cells, EvalContext& ctx);
@@ -64,7 +64,7 @@ Status<SimError> settle_loop(size_t num_cells, NetStore& store, const SettleHook
 // taken as inactive. Touches neither the store nor any other cell.
 void reset_edge_memory(std::span<SimCell> cells);
 
-// Sets `checked` on every cell that names a net at or beyond num_nets (and clears it on
+// Sets `needs_range_check` on every cell that names a net at or beyond num_nets (and clears it on
 // the others), so that only those cells pay for range checks. Call once after the cells
 // and the store are made.
 void mark_checked_cells(std::span<SimCell> cells, const CellPool& pool, size_t num_nets);

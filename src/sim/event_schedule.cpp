@@ -68,7 +68,7 @@ namespace tesvori {
 //    stands after c is visited later in this pass, as the full pass would reach it after
 //    the write; one at or before c (c itself: a cell that reads its own output) in the
 //    next pass.
-// 4. Cells that name a net outside the store (`checked`) are marked in every pass, so that
+// 4. Cells that name a net outside the store (`needs_range_check`) are marked in every pass, so that
 //    their InternalFailure comes at exactly the pass and point of the full pass.
 // 5. A flip-flop whose clock no cell drives (DFFHQN, GateDffP, GateSdffPp0, Dff; Adffe and
 //    Aldff when no cell drives ARST or ALOAD either; none checked) sees those nets change
@@ -145,12 +145,12 @@ TESVORI_ALWAYS_INLINE bool visit_flip_flop(SimCell& c, NetStore& s) {
 // One cell that is not an unchecked narrow one, as the full pass evaluates it (flip-flops
 // here are always at a clock change, where the full pass too runs their rule).
 TESVORI_NOINLINE void visit_other(SimCell& cell, NetStore& s, EvalContext& ctx) {
-  if (cell.checked) [[unlikely]]
+  if (cell.needs_range_check) [[unlikely]]
     return eval::eval_checked_cell(cell, ctx);
   const eval::FastForm form = eval::kFastForm[static_cast<size_t>(cell.kind)];
   switch (form.mode) {
     case eval::FastMode::Narrow:
-      return s.write(cell.f[form.out_slot], static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1));
+      return s.write(cell.slots[form.out_slot], static_cast<Bit>((form.truth >> eval::narrow_index(cell, s)) & 1));
     case eval::FastMode::NarrowFlipFlop: return (void)visit_flip_flop(cell, s);
     case eval::FastMode::Wide: return eval::eval_wide_form(cell, s, form);
     case eval::FastMode::Word: return eval_word_cell(cell, ctx);
@@ -227,7 +227,7 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
   // Fields: clk, d, q (DFFHQN: clk, d, qn) or c, r, d, q.
   const bool sdff = c.kind == CellKind::GateSdffPp0;
   ClockedFlop::Pins& p = f.by_form.pins;
-  p = {{c.f[1], sdff ? c.f[2] : kConst0Net}, sdff ? c.f[3] : c.f[2], 0};
+  p = {{c.slots[1], sdff ? c.slots[2] : kConst0Net}, sdff ? c.slots[3] : c.slots[2], 0};
   for (uint32_t index_ab = 0; index_ab < 4; ++index_ab) {
     const Bit a = index_ab & 1, b = static_cast<Bit>(index_ab >> 1);
     const Bit v = c.kind == CellKind::GateDffP ? logic::GateDffP<Bit>(a)
@@ -303,7 +303,7 @@ class EventSchedule::Builder {
     driver_of_.assign(num_ids_, 0);
     for (uint32_t i = 0; i < cells_.size(); ++i) {
       const SimCell& c = cells_[i];
-      if (c.checked) s_.checked_cells_.push_back(i);
+      if (c.needs_range_check) s_.checked_cells_.push_back(i);
       collect(c);
       for (NetId n : writes_) {
         pins_[id(n)] = static_cast<uint8_t>(std::min(2, pins_[id(n)] + 1));
@@ -473,21 +473,21 @@ class EventSchedule::Builder {
     std::optional<NetStore> scratch;  // for the truth tables of small word-level cells
     for (size_t i = 0; i < cells_.size(); ++i) {
       const SimCell& c = cells_[i];
-      if (c.checked) continue;
+      if (c.needs_range_check) continue;
       const eval::FastForm form = eval::kFastForm[static_cast<size_t>(c.kind)];
       VisitRecord& r = s_.visit_[i];
       if (form.mode == eval::FastMode::Narrow) {
-        for (int k = 0; k < 4; ++k) r.in[k] = c.f[k];
-        r.out = c.f[form.out_slot];
+        for (int k = 0; k < 4; ++k) r.in[k] = c.slots[k];
+        r.out = c.slots[form.out_slot];
         r.out_id = id(r.out);
         r.truth = form.truth;
         r.form = VisitForm::Table;
       } else if (form.mode == eval::FastMode::Wide) {
-        r.out = c.f[form.out_slot];
+        r.out = c.slots[form.out_slot];
         r.out_id = id(r.out);
         r.form = VisitForm::Wide;
       } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
-        r.out = c.f[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
+        r.out = c.slots[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
         r.out_id = id(r.out);
         r.form = VisitForm::FlipFlop;
       } else if (form.mode == eval::FastMode::Word) {
@@ -537,15 +537,15 @@ class EventSchedule::Builder {
   }
   // Rule 5's clock and asynchronous net (kNoNet for none) of a flip-flop that it takes.
   std::optional<std::pair<NetId, NetId>> rule5_nets(const SimCell& c) const {
-    if (c.checked || !is_flip_flop(c.kind)) return std::nullopt;
+    if (c.needs_range_check || !is_flip_flop(c.kind)) return std::nullopt;
     if (eval::is_single_bit_flip_flop(c.kind)) {
-      if (pins_[id(c.f[0])] != 0) return std::nullopt;
-      return std::pair{c.f[0], kNoNet};
+      if (pins_[id(c.slots[0])] != 0) return std::nullopt;
+      return std::pair{c.slots[0], kNoNet};
     }
-    const NetId clk = c.f[word::kSlotClk];
+    const NetId clk = c.slots[word::kSlotClk];
     if (pins_[id(clk)] != 0) return std::nullopt;
     if (c.kind == CellKind::Dff) return std::pair{clk, kNoNet};
-    const NetId async = c.f[word::kSlotAsync];
+    const NetId async = c.slots[word::kSlotAsync];
     if (pins_[id(async)] != 0) return std::nullopt;
     return std::pair{clk, async};
   }
@@ -649,7 +649,7 @@ namespace {
 // will find it at its start.
 bool acts_at(const SimCell& c, const NetStore& store, Bit level, Bit async, Bit prev, Bit prev_async) {
   if (eval::is_single_bit_flip_flop(c.kind)) return eval::rising_edge(level, prev);
-  const Bit en = c.kind == CellKind::Adffe ? store.value(c.f[word::kSlotEn]) : 0;
+  const Bit en = c.kind == CellKind::Adffe ? store.value(c.slots[word::kSlotEn]) : 0;
   return word::register_load(c.kind, c.flags, {level, async, en, prev, prev_async}) != word::RegisterLoad::None;
 }
 

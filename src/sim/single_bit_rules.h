@@ -42,9 +42,9 @@ struct LogicFn<R (*)(Args...)> {
 template <class Access, auto Fn, size_t... I>
 TESVORI_ALWAYS_INLINE void eval_one_output(SimCell& c, NetStore& s, std::index_sequence<I...>) {
   constexpr size_t n = sizeof...(I);
-  (Access::check(s, c.f[I]), ...);
-  Access::check(s, c.f[n]);
-  s.write(c.f[n], Fn(s.value(c.f[I])...));
+  (Access::check(s, c.slots[I]), ...);
+  Access::check(s, c.slots[n]);
+  s.write(c.slots[n], Fn(s.value(c.slots[I])...));
 }
 
 // The adders: both outputs from the inputs as they were before SN is written, even when
@@ -52,12 +52,12 @@ TESVORI_ALWAYS_INLINE void eval_one_output(SimCell& c, NetStore& s, std::index_s
 template <class Access, auto Fn, size_t... I>
 TESVORI_ALWAYS_INLINE void eval_sn_con(SimCell& c, NetStore& s, std::index_sequence<I...>) {
   constexpr size_t n = sizeof...(I);
-  (Access::check(s, c.f[I]), ...);
-  const logic::SnCon<Bit> out = Fn(s.value(c.f[I])...);
-  Access::check(s, c.f[n]);
-  s.write(c.f[n], out.sn);
-  Access::check(s, c.f[n + 1]);
-  s.write(c.f[n + 1], out.con);
+  (Access::check(s, c.slots[I]), ...);
+  const logic::SnCon<Bit> out = Fn(s.value(c.slots[I])...);
+  Access::check(s, c.slots[n]);
+  s.write(c.slots[n], out.sn);
+  Access::check(s, c.slots[n + 1]);
+  s.write(c.slots[n + 1], out.con);
 }
 
 // A flip-flop reads its clock as it is now, but samples D (and R) as they were when the
@@ -77,7 +77,7 @@ TESVORI_ALWAYS_INLINE void record_clock(SimCell& c, Bit level) {
 // Fields clk, d, q (DFFHQN: clk, d, qn).
 template <class Access, auto Next>
 TESVORI_ALWAYS_INLINE bool eval_d_flip_flop(SimCell& c, NetStore& s) {
-  const NetId clk = c.f[0], d = c.f[1], q = c.f[2];
+  const NetId clk = c.slots[0], d = c.slots[1], q = c.slots[2];
   Access::check(s, clk);
   const Bit level = s.value(clk);
   bool written = false;
@@ -94,7 +94,7 @@ TESVORI_ALWAYS_INLINE bool eval_d_flip_flop(SimCell& c, NetStore& s) {
 // Fields c, r, d, q. D is read only when the synchronous reset is inactive.
 template <class Access, auto Next>
 TESVORI_ALWAYS_INLINE bool eval_sdff_flip_flop(SimCell& c, NetStore& s) {
-  const NetId clk = c.f[0], r = c.f[1], d = c.f[2], q = c.f[3];
+  const NetId clk = c.slots[0], r = c.slots[1], d = c.slots[2], q = c.slots[3];
   Access::check(s, clk);
   const Bit level = s.value(clk);
   bool written = false;

@@ -131,7 +131,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
   if (!events.flops_clocked_from_outside() || !events.single_driver_nets()) return w;
   if (cells.size() >= kLate) return w;
   for (const SimCell& c : cells)
-    if (c.checked || (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word && !is_flip_flop(c.kind)))
+    if (c.needs_range_check || (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word && !is_flip_flop(c.kind)))
       return w;
   const size_t num_nets = store.num_nets();
 
@@ -154,7 +154,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
     if (is_flip_flop(c.kind)) continue;
     ++comb;
     for (int k = 0; k < single_bit_pins(c.kind).inputs; ++k)
-      if (const uint32_t d = comb_driver(c.f[k]); d != kNone) {
+      if (const uint32_t d = comb_driver(c.slots[k]); d != kNone) {
         ++pending[i];
         ++edge_begin[d + 1];
       }
@@ -167,7 +167,7 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
       const SimCell& c = cells[i];
       if (is_flip_flop(c.kind)) continue;
       for (int k = 0; k < single_bit_pins(c.kind).inputs; ++k)
-        if (const uint32_t d = comb_driver(c.f[k]); d != kNone) edges[next[d]++] = i;
+        if (const uint32_t d = comb_driver(c.slots[k]); d != kNone) edges[next[d]++] = i;
     }
   }
   std::vector<uint32_t> order;
@@ -216,11 +216,11 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
       o.kind = c.kind;
       o.second = k;
       for (int j = 0; j < p.inputs; ++j) {
-        const NetId n = c.f[j];
+        const NetId n = c.slots[j];
         const uint32_t d = (*driver_cell)[n];
         w.inputs_.push_back(slot(n) | (d != 0 && d - 1 > i ? kLate : 0));
       }
-      o.out = slot(c.f[p.inputs + k]);
+      o.out = slot(c.slots[p.inputs + k]);
       w.outputs_.push_back(o);
     }
   }

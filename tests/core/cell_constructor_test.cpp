@@ -72,7 +72,7 @@ constexpr const char* kEmpty = "index out of bounds: the len is 0 but the index 
 struct ConstructCase {
   const char* type;
   ConnectionMap conns;
-  std::vector<NetId> fields;  // f[0..n) when built
+  std::vector<NetId> fields;  // slots[0..n) when built
   std::string failure;        // when not: the failure text
 };
 
@@ -132,9 +132,9 @@ TEST(CellConstructorTest, PortsAndFields) {
       continue;
     }
     ASSERT_TRUE(b.cell.has_value()) << b.failure;
-    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(b.cell->f[i], i < c.fields.size() ? c.fields[i] : 0) << "field " << i;
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(b.cell->slots[i], i < c.fields.size() ? c.fields[i] : 0) << "field " << i;
     EXPECT_EQ(b.cell->state, 0);
-    EXPECT_EQ(b.cell->checked, 0);
+    EXPECT_EQ(b.cell->needs_range_check, 0);
   }
 }
 

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CellNetsTest, ::testing::ValuesIn(kNetsCases),
 TEST(CellNetsRange, SingleBitFieldsPastThePinsCount) {
   CellPool pool;
   SimCell cell = build_cell("NAND2x1_ASAP7_75t_R", {{"A", {2}}, {"B", {3}}, {"Y", {4}}}, {}, &pool);
-  cell.f[9] = 50;
+  cell.slots[9] = 50;
   EXPECT_FALSE(cell_nets_in_range(cell, pool, 50));
   EXPECT_TRUE(cell_nets_in_range(cell, pool, 51));
 }

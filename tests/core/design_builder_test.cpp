@@ -114,7 +114,7 @@ TEST(DesignBuilderTest, MappedAndUnmappedTypesInTurn) {
                  &mapping);
   ASSERT_TRUE(b->design.ok()) << b->design.error().message();
   std::vector<std::pair<CellKind, NetId>> got;
-  for (const SimCell& c : b->design->cells()) got.emplace_back(c.kind, c.f[0]);
+  for (const SimCell& c : b->design->cells()) got.emplace_back(c.kind, c.slots[0]);
   EXPECT_EQ(got, (std::vector<std::pair<CellKind, NetId>>{{CellKind::GateNot, 2},
                                                           {CellKind::GateBuf, 3},
                                                           {CellKind::GateAnd, 3},
@@ -217,7 +217,7 @@ TEST(DesignBuilderTest, PortMapSendingTwoPortsToOneNameKeepsTheLater) {
   auto b = build(netlist_json(kPorts, {{"u", "X", R"({"A":[2],"B":[3],"Y":[4]})"}}, kNets), "module top\ncell u\n",
                  &mapping);
   ASSERT_TRUE(b->design.ok());
-  EXPECT_EQ(b->design->cells()[0].f[0], 3u);
+  EXPECT_EQ(b->design->cells()[0].slots[0], 3u);
 }
 
 TEST(DesignBuilderTest, FileErrors) {
@@ -259,7 +259,7 @@ TEST(DesignBuilderTest, StoreSizeAndPortTable) {
   EXPECT_EQ(d.port_shape("a").value(), (ShapePair{1, 8}));
   EXPECT_EQ(d.port_direction("y").value(), PortDirection::Output);
   EXPECT_EQ(sim_error_message(d.port_shape("nope").error()), "Port `nope` doesn't exist");
-  EXPECT_EQ(d.cells()[0].checked, 1);
+  EXPECT_EQ(d.cells()[0].needs_range_check, 1);
 
   const char* only_zero = R"({"a":{"bits":["0"]}})";
   EXPECT_THROW(build(netlist_json("{}", {}, only_zero), "module top\n"), InternalFailure);

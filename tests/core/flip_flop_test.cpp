@@ -205,7 +205,7 @@ TEST(FlipFlopTest, OutOfRangeNetsFailOnlyWhereReached) {
     Bench b(6);
     b.add(c.type, c.conns);
     b.prepare();
-    ASSERT_EQ(b.cells[0].checked, 1);
+    ASSERT_EQ(b.cells[0].needs_range_check, 1);
     b.store.set_net(5, c.reset);
     if (c.fails_without_edge) {
       EXPECT_THROW(b.pass(), InternalFailure);

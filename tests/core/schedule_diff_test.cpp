@@ -513,7 +513,7 @@ Outcome run_everywhere(Schedules& s, const Op& op, uint64_t stop_at, bool memory
 
 size_t checked_cells(const HardwareDesign& d) {
   return static_cast<size_t>(
-      std::count_if(d.cells().begin(), d.cells().end(), [](const SimCell& c) { return c.checked != 0; }));
+      std::count_if(d.cells().begin(), d.cells().end(), [](const SimCell& c) { return c.needs_range_check != 0; }));
 }
 
 // Builds the design of one seed under every schedule and runs the operations; fails the

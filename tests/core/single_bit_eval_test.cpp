@@ -105,8 +105,8 @@ void check_table(const TruthTable& t) {
       if (clocked) conns[t.clock] = {clock};
       b.add(t.type, conns);
       b.prepare();
-      ASSERT_EQ(b.cells[0].checked, 0);
-      b.cells[0].checked = checked;
+      ASSERT_EQ(b.cells[0].needs_range_check, 0);
+      b.cells[0].needs_range_check = checked;
       auto drive = [&](uint32_t bits) {
         for (size_t i = 0; i < n; ++i) b.store.set_net(NetId(2 + i), (bits >> i) & 1);
         b.pass();
@@ -230,9 +230,9 @@ TEST(SingleBitEvalTest, OutOfRangeNetsFailWhereReached) {
     b.add(c.type, c.conns);
     b.add("TIEHIx1_ASAP7_75t_R", {{"H", {5}}});  // after it: never reached
     b.prepare();
-    EXPECT_EQ(b.cells[0].checked, 0);
-    EXPECT_EQ(b.cells[1].checked, 1);
-    EXPECT_EQ(b.cells[2].checked, 0);
+    EXPECT_EQ(b.cells[0].needs_range_check, 0);
+    EXPECT_EQ(b.cells[1].needs_range_check, 1);
+    EXPECT_EQ(b.cells[2].needs_range_check, 0);
     b.store.clear_changed();
     try {
       b.pass();

@@ -93,7 +93,7 @@ class CellBench {
     for (const auto& [port, list] : connections)
       for (NetId n : list) top = std::max<NetId>(top, n + 1);
     store = NetStore::create(top + extra_nets).value();
-    cell.checked = layout_ == Layout::Checked ? 1 : 0;
+    cell.needs_range_check = layout_ == Layout::Checked ? 1 : 0;
   }
 
   void set(const std::vector<NetId>& nets, const Bits& bits) {

@@ -22,7 +22,7 @@ struct Bench {
   void build(const std::string& type, const ConnectionMap& conn, const ParameterMap& params = {}) {
     b.build(type, conn, params);
     b.store = NetStore::create(kNets).value();
-    b.cell.checked = cell_nets_in_range(b.cell, b.pool, kNets) ? 0 : 1;
+    b.cell.needs_range_check = cell_nets_in_range(b.cell, b.pool, kNets) ? 0 : 1;
   }
   // Evaluates and gives the failure's text, or "" when there was none.
   std::string failure() {
@@ -67,13 +67,13 @@ TEST(WordChecked, MarksEveryListAndNet) {
     Bench all_in;
     all_in.build(c.type, c.conn, c.params);
     // The reset bits of $adffe (all ones here) are no nets.
-    EXPECT_EQ(all_in.b.cell.checked, 0) << c.type;
+    EXPECT_EQ(all_in.b.cell.needs_range_check, 0) << c.type;
     for (const auto& [port, nets] : c.conn) {
       ConnectionMap conn = c.conn;
       conn[port] = nets.size() == 1 ? std::vector<NetId>{kOut1} : bad;
       Bench one_out;
       one_out.build(c.type, conn, c.params);
-      EXPECT_EQ(one_out.b.cell.checked, 1) << c.type << " " << port;
+      EXPECT_EQ(one_out.b.cell.needs_range_check, 1) << c.type << " " << port;
     }
   }
 }

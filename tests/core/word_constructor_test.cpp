@@ -115,7 +115,7 @@ TEST(WordConstructor, NetListsGoToThePoolUnchanged) {
 
 TEST(WordConstructor, MuxTakesFirstSelectBit) {
   Built b = build("$mux", {{"A", {2}}, {"B", {3}}, {"S", {7, 8}}, {"Y", {4}}}, {});
-  EXPECT_EQ(b.cell.f[6], 7u);
+  EXPECT_EQ(b.cell.slots[6], 7u);
   Built p = build("$pmux", {{"A", {2}}, {"B", {}}, {"S", {}}, {"Y", {4}}}, {});
   EXPECT_EQ(p.cell.span(6).size, 0u);
   Built m = build("$bmux", {{"A", {2}}, {"S", {}}, {"Y", {4}}}, {});
@@ -227,7 +227,7 @@ TEST(WordConstructor, AdffeResetValue) {
     SCOPED_TRACE(c.label);
     Built b = build_adffe(c);
     std::string expect = c.reset_bits ? c.reset_bits : std::string(64, '1');
-    EXPECT_EQ(b.cell.f[word::kSlotResetCount], expect.size());
+    EXPECT_EQ(b.cell.slots[word::kSlotResetCount], expect.size());
     EXPECT_EQ(b.cell.span(word::kSlotResetBits).size, c.kept_bits);
     // Evaluate a reset: ARST rises with Q all 0 (bit 0 of the text is its last digit).
     CellBench bench;

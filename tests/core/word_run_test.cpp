@@ -188,7 +188,7 @@ void check_cell(const RunCell& k, const Wiring& w, const std::vector<size_t>& st
   auto built = lookup_cell_constructor(k.type)(CellInputs{flat, flat_params, nullptr, pool, false});
   ASSERT_TRUE(built.ok());
   SimCell cell = built.value();
-  cell.checked = checked ? 1 : 0;
+  cell.needs_range_check = checked ? 1 : 0;
   NetStore store = *NetStore::create(w.nets);
   for (NetId n = 2; n < w.nets; ++n) store.set_net(n, rng() & 1);
   // A shift amount that keeps some of A.
@@ -366,7 +366,7 @@ TEST(WordRun, ConstantListShape) {
   SimCell c = lookup_cell_constructor("$add")(CellInputs{flat, params, nullptr, pool, false}).value();
   EXPECT_EQ(c.flags & (word::kShapeConstA | word::kShapeConstB | word::kShapeRunA | word::kShapeRunB),
             word::kShapeConstA | word::kShapeRunB);  // B, nets 0 then 1, is a run
-  EXPECT_EQ(c.f[word::kSlotFirstA], 0b1101u);
+  EXPECT_EQ(c.slots[word::kSlotFirstA], 0b1101u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace tesvori {
 
 // Where a kind keeps its nets in a SimCell, which says which nets it reads and drives
 // (see cell_nets.h):
-//   Pins         single-bit combinational: f[] holds the input pins, then the outputs
+//   Pins         single-bit combinational: slots[] holds the input pins, then the outputs
 //   ClockedPins  single-bit flip-flop: the same, the clock first
 //   Operator     word-level A, B (maybe empty) and Y lists
 //   Mux          A, B and Y lists, the select S one net

@@ -20,7 +20,7 @@ PinCount single_bit_pins(CellKind kind) {
 bool cell_nets_in_range(const SimCell& c, const CellPool& pool, size_t num_nets) {
   bool in_range = true;
   if (kCellFamily[static_cast<size_t>(c.kind)] != CellFamily::Word) {
-    for (NetId net : c.f) in_range &= net < num_nets;
+    for (NetId net : c.slots) in_range &= net < num_nets;
     return in_range;
   }
   auto check = [&](NetId net) { in_range &= net < num_nets; };

@@ -14,7 +14,7 @@
 
 namespace tesvori {
 
-// The pins of a single-bit kind, in its fields: inputs f[0 .. inputs), then outputs.
+// The pins of a single-bit kind, in its fields: inputs slots[0 .. inputs), then outputs.
 // Zero for a word-level kind.
 struct PinCount {
   uint8_t inputs = 0;
@@ -37,9 +37,9 @@ void for_each_read_net(const SimCell& c, const CellPool& pool, F&& f) {
   };
   switch (kCellNetForm[static_cast<size_t>(c.kind)]) {
     case NetForm::Pins:
-      for (int k = 0, n = single_bit_pins(c.kind).inputs; k < n; ++k) f(c.f[k]);
+      for (int k = 0, n = single_bit_pins(c.kind).inputs; k < n; ++k) f(c.slots[k]);
       return;
-    case NetForm::ClockedPins: f(c.f[0]); return;
+    case NetForm::ClockedPins: f(c.slots[0]); return;
     case NetForm::Operator:
       list(kSlotA);
       list(kSlotB);
@@ -47,18 +47,18 @@ void for_each_read_net(const SimCell& c, const CellPool& pool, F&& f) {
     case NetForm::Mux:
       list(kSlotA);
       list(kSlotB);
-      f(c.f[kSlotMuxS]);
+      f(c.slots[kSlotMuxS]);
       return;
     case NetForm::Select:
       list(kSlotA);
       list(kSlotB);
       list(kSlotSelS);
       return;
-    case NetForm::Dff: f(c.f[kSlotClk]); return;
+    case NetForm::Dff: f(c.slots[kSlotClk]); return;
     case NetForm::Aldff:
     case NetForm::Adffe:
-      f(c.f[kSlotClk]);
-      f(c.f[kSlotAsync]);
+      f(c.slots[kSlotClk]);
+      f(c.slots[kSlotAsync]);
       return;
   }
 }
@@ -73,7 +73,7 @@ void for_each_sampled_net(const SimCell& c, const CellPool& pool, F&& f) {
   };
   switch (kCellNetForm[static_cast<size_t>(c.kind)]) {
     case NetForm::ClockedPins:
-      for (int k = 1, n = single_bit_pins(c.kind).inputs; k < n; ++k) f(c.f[k]);
+      for (int k = 1, n = single_bit_pins(c.kind).inputs; k < n; ++k) f(c.slots[k]);
       return;
     case NetForm::Dff: list(kSlotD); return;
     case NetForm::Aldff:
@@ -82,7 +82,7 @@ void for_each_sampled_net(const SimCell& c, const CellPool& pool, F&& f) {
       return;
     case NetForm::Adffe:
       list(kSlotD);
-      f(c.f[kSlotEn]);
+      f(c.slots[kSlotEn]);
       return;
     default: return;
   }
@@ -95,7 +95,7 @@ void for_each_driven_net(const SimCell& c, const CellPool& pool, F&& f) {
     case NetForm::Pins:
     case NetForm::ClockedPins: {
       const PinCount pins = single_bit_pins(c.kind);
-      for (int k = pins.inputs; k < pins.inputs + pins.outputs; ++k) f(c.f[k]);
+      for (int k = pins.inputs; k < pins.inputs + pins.outputs; ++k) f(c.slots[k]);
       return;
     }
     default:

@@ -33,8 +33,8 @@ enum : uint8_t {
 };
 
 // One simulation cell. Trivially copyable; 44 bytes. Single-bit kinds keep their nets in
-// f[], inputs in pin order, outputs last. Word-level kinds keep NetSpans (offset, size
-// pairs into the design's pool) and single nets in f[], in the layout their family
+// slots[], inputs in pin order, outputs last. Word-level kinds keep NetSpans (offset, size
+// pairs into the design's pool) and single nets in slots[], in the layout their family
 // header documents. The only part that changes after construction is `state`.
 struct SimCell {
   CellKind kind{};
@@ -43,13 +43,13 @@ struct SimCell {
   // Set after construction when some net of the cell lies outside the net store: such a
   // cell is evaluated by the checked path, which fails at exactly the point where the
   // first out-of-range net is reached. All other cells skip every range check.
-  uint8_t checked = 0;
-  uint32_t f[10] = {};
+  uint8_t needs_range_check = 0;
+  uint32_t slots[10] = {};
 
-  NetSpan span(int slot) const { return NetSpan{f[slot], f[slot + 1]}; }
+  NetSpan span(int slot) const { return NetSpan{slots[slot], slots[slot + 1]}; }
   void set_span(int slot, NetSpan s) {
-    f[slot] = s.offset;
-    f[slot + 1] = s.size;
+    slots[slot] = s.offset;
+    slots[slot + 1] = s.size;
   }
 };
 static_assert(std::is_trivially_copyable_v<SimCell>);

@@ -13,7 +13,7 @@
 namespace tesvori {
 
 // One single-bit kind: its pins and how its constructor looks them up. The cell's fields
-// f[0 .. num_inputs + num_outputs) are the pins' nets in `pins` order: inputs first,
+// slots[0 .. num_inputs + num_outputs) are the pins' nets in `pins` order: inputs first,
 // outputs last. The fields past them stay 0 (net 0, which every store has): the pass's
 // fast form and the range check after construction read all of them.
 struct SingleBitKindInfo {

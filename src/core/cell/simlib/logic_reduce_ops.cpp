@@ -111,12 +111,12 @@ template <Op op>
 void eval_logic(const SimCell& c, EvalContext& ctx) {
   constexpr bool kTwo = op == Op::LogicAnd || op == Op::LogicOr;
   const uint8_t f = c.flags;
-  if ((f & kShapeFast) == 0 || c.checked != 0 || c.f[kSlotY + 1] == 0) [[unlikely]]
+  if ((f & kShapeFast) == 0 || c.needs_range_check != 0 || c.slots[kSlotY + 1] == 0) [[unlikely]]
     return eval_logic_wide<op>(c, ctx);
   uint64_t a = gather_slot64(ctx.store, ctx.pool, c, kSlotA, kSlotFirstA, kShapeRunA, kShapeConstA);
   uint64_t b = kTwo ? gather_slot64(ctx.store, ctx.pool, c, kSlotB, kSlotFirstB, kShapeRunB, kShapeConstB) : 0;
-  NetId y = (f & kShapeRunY) ? c.f[kSlotFirstY] : ctx.pool.words[c.f[kSlotY]];
-  ctx.store.write(y, result_of<op>(a, b, c.f[kSlotA + 1]));
+  NetId y = (f & kShapeRunY) ? c.slots[kSlotFirstY] : ctx.pool.words[c.slots[kSlotY]];
+  ctx.store.write(y, result_of<op>(a, b, c.slots[kSlotA + 1]));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ Result<SimCell, CellError> build_mux(const CellInputs& in) {
   SimCell c;
   c.kind = CellKind::Mux;
   c.flags = set_operands(c, in.pool, a, b, y, kSlotMuxFirst);
-  c.f[kSlotMuxS] = s;
+  c.slots[kSlotMuxS] = s;
   if (a.size <= 64 && b.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }
@@ -126,8 +126,8 @@ void write_y(EvalContext& ctx, const List& y, bool checked, uint32_t n, const ui
 
 // The checked and wide forms of the three multiplexers.
 TESVORI_NOINLINE void eval_mux_wide(const SimCell& c, EvalContext& ctx) {
-  bool checked = c.checked != 0;
-  Bit s = read_net(ctx.store, c.f[kSlotMuxS], checked);
+  bool checked = c.needs_range_check != 0;
+  Bit s = read_net(ctx.store, c.slots[kSlotMuxS], checked);
   List src = s ? list_of(c, ctx.pool, kSlotB, kShapeRunB) : list_of(c, ctx.pool, kSlotA, kShapeRunA);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
   uint32_t n = std::min(src.size, y.size);
@@ -137,7 +137,7 @@ TESVORI_NOINLINE void eval_mux_wide(const SimCell& c, EvalContext& ctx) {
 }
 
 TESVORI_NOINLINE void eval_pmux_wide(const SimCell& c, EvalContext& ctx) {
-  bool checked = c.checked != 0;
+  bool checked = c.needs_range_check != 0;
   List s = list_of(c, ctx.pool, kSlotSelS, 0);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
   List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
@@ -156,7 +156,7 @@ TESVORI_NOINLINE void eval_pmux_wide(const SimCell& c, EvalContext& ctx) {
 }
 
 TESVORI_NOINLINE void eval_bmux_wide(const SimCell& c, EvalContext& ctx) {
-  bool checked = c.checked != 0;
+  bool checked = c.needs_range_check != 0;
   List s = list_of(c, ctx.pool, kSlotSelS, 0);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
   List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
@@ -173,13 +173,13 @@ namespace word {
 
 void eval_mux(SimCell& c, EvalContext& ctx) {
   const uint8_t f = c.flags;
-  if (c.checked != 0 || (f & kShapeFast) == 0) [[unlikely]]
+  if (c.needs_range_check != 0 || (f & kShapeFast) == 0) [[unlikely]]
     return eval_mux_wide(c, ctx);
   NetStore& store = ctx.store;
-  const Bit s = store.value(c.f[kSlotMuxS]);
+  const Bit s = store.value(c.slots[kSlotMuxS]);
   const int slot = s ? kSlotB : kSlotA;
-  const uint32_t n = std::min(c.f[slot + 1], c.f[kSlotY + 1]);
-  const uint32_t first = c.f[kSlotMuxFirst + s];
+  const uint32_t n = std::min(c.slots[slot + 1], c.slots[kSlotY + 1]);
+  const uint32_t first = c.slots[kSlotMuxFirst + s];
   uint64_t v;
   if (f & (s ? kShapeRunB : kShapeRunA))
     v = gather_run64(store, first, n);
@@ -191,7 +191,7 @@ void eval_mux(SimCell& c, EvalContext& ctx) {
 }
 
 void eval_pmux(SimCell& c, EvalContext& ctx) {
-  if (c.checked != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
+  if (c.needs_range_check != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
     return eval_pmux_wide(c, ctx);
   List s = list_of(c, ctx.pool, kSlotSelS, 0);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
@@ -209,7 +209,7 @@ void eval_pmux(SimCell& c, EvalContext& ctx) {
 }
 
 void eval_bmux(SimCell& c, EvalContext& ctx) {
-  if (c.checked != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
+  if (c.needs_range_check != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
     return eval_bmux_wide(c, ctx);
   List s = list_of(c, ctx.pool, kSlotSelS, 0);
   List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);

@@ -1,12 +1,12 @@
 // mux_ops.h: $mux, $pmux and $bmux.
 //
 // Records (A, B, Y as in word_access.h; kShapeRunA/B/Y as there):
-//   Mux:  f[0..1] A, f[2..3] B, f[4..5] Y, f[6] S (its first net), f[7..9] the first
+//   Mux:  slots[0..1] A, slots[2..3] B, slots[4..5] Y, slots[6] S (its first net), slots[7..9] the first
 //         nets of A, B and Y where they are runs, or for A and B the positions naming
 //         net 1 where they are constant lists (kShapeConstA/B, word_access.h).
 //         kShapeFast: |A|, |B| and |Y| at most 64.
-//   Pmux: f[0..1] A, f[2..3] B, f[4..5] Y, f[6..7] S (span).
-//   Bmux: f[0..1] A, f[2..3] empty, f[4..5] Y, f[6..7] S (span).
+//   Pmux: slots[0..1] A, slots[2..3] B, slots[4..5] Y, slots[6..7] S (span).
+//   Bmux: slots[0..1] A, slots[2..3] empty, slots[4..5] Y, slots[6..7] S (span).
 //         kShapeFast (both): |S| and |Y| at most 64.
 //
 // Every source bit is read before the first output bit is written, so an output that is
@@ -24,8 +24,8 @@
 namespace tesvori::word {
 
 inline constexpr int kSlotMuxS = 6;   // Mux: one net
-inline constexpr int kSlotMuxFirst = 7;  // Mux: first nets of A, B, Y in f[7], f[8], f[9]
-inline constexpr int kSlotSelS = 6;   // Pmux, Bmux: span f[6], f[7]
+inline constexpr int kSlotMuxFirst = 7;  // Mux: first nets of A, B, Y in slots[7], slots[8], slots[9]
+inline constexpr int kSlotSelS = 6;   // Pmux, Bmux: span slots[6], slots[7]
 
 void eval_mux(SimCell& c, EvalContext& ctx);
 void eval_pmux(SimCell& c, EvalContext& ctx);

@@ -18,11 +18,11 @@
 
 namespace tesvori::word {
 
-// Slots of SimCell::f shared by every word-level kind: the three main net lists (family
+// Slots of SimCell::slots shared by every word-level kind: the three main net lists (family
 // headers say what they hold and what the remaining slots 6 to 9 hold).
-inline constexpr int kSlotA = 0;  // spans f[0], f[1]
-inline constexpr int kSlotB = 2;  // spans f[2], f[3]
-inline constexpr int kSlotY = 4;  // spans f[4], f[5]
+inline constexpr int kSlotA = 0;  // spans slots[0], slots[1]
+inline constexpr int kSlotB = 2;  // spans slots[2], slots[3]
+inline constexpr int kSlotY = 4;  // spans slots[4], slots[5]
 
 // The first nets of the three lists when they are runs (or, for A and B, the positions
 // of a constant list that name net 1), so that the one-word forms gather them without
@@ -163,14 +163,14 @@ inline uint64_t gather_constants64(const NetStore& store, uint64_t ones, uint32_
          (zeros & (0 - static_cast<uint64_t>(st[kConst0Net] & 1)));
 }
 
-// A list of at most 64 nets of a cell record, its span in f[slot], f[slot + 1]: gathered
-// from its first net in f[first_slot] when it is a run (`run_flag`), from the constant
+// A list of at most 64 nets of a cell record, its span in slots[slot], slots[slot + 1]: gathered
+// from its first net in slots[first_slot] when it is a run (`run_flag`), from the constant
 // nets when it is a constant list (`const_flag`), else net by net from the pool.
 inline uint64_t gather_slot64(const NetStore& store, const CellPool& pool, const SimCell& c, int slot,
                               int first_slot, uint8_t run_flag, uint8_t const_flag = 0) {
-  const uint32_t n = c.f[slot + 1];
-  if (c.flags & run_flag) return gather_run64(store, c.f[first_slot], n);
-  if (c.flags & const_flag) return gather_constants64(store, c.f[first_slot], n);
+  const uint32_t n = c.slots[slot + 1];
+  if (c.flags & run_flag) return gather_run64(store, c.slots[first_slot], n);
+  if (c.flags & const_flag) return gather_constants64(store, c.slots[first_slot], n);
   return gather_list64(store, span_nets(pool, c.span(slot)), n);
 }
 
@@ -202,7 +202,7 @@ inline void scatter64(NetStore& store, const uint32_t* nets, uint32_t n, bool ru
 inline void scatter_slot64(NetStore& store, const CellPool& pool, const SimCell& c, int slot, int first_slot,
                            uint8_t run_flag, uint32_t n, uint64_t v) {
   if (c.flags & run_flag) {
-    scatter_run64(store, c.f[first_slot], n, v);
+    scatter_run64(store, c.slots[first_slot], n, v);
   } else {
     scatter_list64(store, span_nets(pool, c.span(slot)), n, v);
   }

@@ -10,7 +10,7 @@
 namespace tesvori {
 
 // Evaluates one cell of the Word family (its kind selects the rule). Cells marked
-// `checked` fail with InternalFailure at the first out-of-range net they reach.
+// `needs_range_check` fail with InternalFailure at the first out-of-range net they reach.
 void eval_word_cell(SimCell& cell, EvalContext& ctx);
 
 // The rule that eval_word_cell applies to a cell of `kind` (a kind of the Word family),

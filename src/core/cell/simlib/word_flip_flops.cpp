@@ -25,7 +25,7 @@ Result<SimCell, CellError> build_dff(const CellInputs& in) {
   c.kind = CellKind::Dff;
   c.set_span(kSlotD, d);
   c.set_span(kSlotQ, q);
-  c.f[kSlotClk] = clk;
+  c.slots[kSlotClk] = clk;
   c.flags = (clk_polarity ? kFlagClkPolarity : 0) | q_shape(in.pool, q);
   return c;
 }
@@ -44,8 +44,8 @@ Result<SimCell, CellError> build_aldff(const CellInputs& in) {
   c.set_span(kSlotD, d);
   c.set_span(kSlotAd, ad);
   c.set_span(kSlotQ, q);
-  c.f[kSlotClk] = clk;
-  c.f[kSlotAsync] = aload;
+  c.slots[kSlotClk] = clk;
+  c.slots[kSlotAsync] = aload;
   c.flags = (clk_polarity ? kFlagClkPolarity : 0) | (aload_polarity ? kFlagAloadPolarity : 0) |
             q_shape(in.pool, q);
   return c;
@@ -107,10 +107,10 @@ Result<SimCell, CellError> build_adffe(const CellInputs& in) {
   c.set_span(kSlotD, d);
   c.set_span(kSlotResetBits, NetSpan{bits.offset, kept});
   c.set_span(kSlotQ, q);
-  c.f[kSlotClk] = clk;
-  c.f[kSlotAsync] = arst;
-  c.f[kSlotEn] = en;
-  c.f[kSlotResetCount] = written;
+  c.slots[kSlotClk] = clk;
+  c.slots[kSlotAsync] = arst;
+  c.slots[kSlotEn] = en;
+  c.slots[kSlotResetCount] = written;
   c.flags = (clk_polarity ? kFlagClkPolarity : 0) | (en_polarity ? kFlagEnPolarity : 0) |
             (arst_polarity ? kFlagArstPolarity : 0) | q_shape(in.pool, q);
   return c;
@@ -133,7 +133,7 @@ void load(const SimCell& c, EvalContext& ctx, int source_slot) {
   NetSpan src = c.span(source_slot);
   NetSpan q = c.span(kSlotQ);
   uint32_t n = std::min(src.size, q.size);
-  bool checked = c.checked != 0;
+  bool checked = c.needs_range_check != 0;
   bool run_q = (c.flags & kShapeRunY) != 0;
   uint64_t one;
   uint64_t* limbs = n <= 64 ? &one : scratch_limbs(limbs_for(n));
@@ -143,7 +143,7 @@ void load(const SimCell& c, EvalContext& ctx, int source_slot) {
 
 // Q := the reset bits, min(WIDTH, |Q|) of them, 0 beyond the ones kept.
 void load_reset_value(const SimCell& c, EvalContext& ctx) {
-  uint32_t n = c.f[kSlotResetCount];
+  uint32_t n = c.slots[kSlotResetCount];
   NetSpan kept = c.span(kSlotResetBits);
   const uint32_t* packed = ctx.pool.words.data() + kept.offset;
   uint32_t packed_words = (kept.size + 31) / 32;
@@ -156,7 +156,7 @@ void load_reset_value(const SimCell& c, EvalContext& ctx) {
     limbs[k] = lo | (hi << 32);
   }
   NetSpan q = c.span(kSlotQ);
-  write_bits(ctx, span_nets(ctx.pool, q), n, (c.flags & kShapeRunY) != 0, c.checked != 0, limbs, words, false);
+  write_bits(ctx, span_nets(ctx.pool, q), n, (c.flags & kShapeRunY) != 0, c.needs_range_check != 0, limbs, words, false);
 }
 
 inline uint8_t with_state(uint8_t state, uint8_t bit, Bit level) {
@@ -175,16 +175,16 @@ Bit prev_async(const SimCell& c) { return (c.state & kStatePrevAsync) != 0; }
 }  // namespace
 
 void eval_dff(SimCell& c, EvalContext& ctx) {
-  Bit clk = read_net(ctx.store, c.f[kSlotClk], c.checked != 0);
+  Bit clk = read_net(ctx.store, c.slots[kSlotClk], c.needs_range_check != 0);
   if (register_load(CellKind::Dff, c.flags, {.clk = clk, .prev_clk = prev_clk(c)}) == RegisterLoad::D)
     load(c, ctx, kSlotD);
   c.state = with_state(c.state, kStatePrevClk, clk);
 }
 
 void eval_aldff(SimCell& c, EvalContext& ctx) {
-  bool checked = c.checked != 0;
-  Bit clk = read_net(ctx.store, c.f[kSlotClk], checked);
-  Bit aload = read_net(ctx.store, c.f[kSlotAsync], checked);
+  bool checked = c.needs_range_check != 0;
+  Bit clk = read_net(ctx.store, c.slots[kSlotClk], checked);
+  Bit aload = read_net(ctx.store, c.slots[kSlotAsync], checked);
   const RegisterLoad what =
       register_load(CellKind::Aldff, c.flags, {.clk = clk, .async = aload, .prev_clk = prev_clk(c), .prev_async = prev_async(c)});
   if (what != RegisterLoad::None) load(c, ctx, what == RegisterLoad::Ad ? kSlotAd : kSlotD);
@@ -192,15 +192,15 @@ void eval_aldff(SimCell& c, EvalContext& ctx) {
 }
 
 void eval_adffe(SimCell& c, EvalContext& ctx) {
-  bool checked = c.checked != 0;
+  bool checked = c.needs_range_check != 0;
   if (checked) {
-    (void)ctx.store.get_net(c.f[kSlotClk]);
-    (void)ctx.store.get_net(c.f[kSlotAsync]);
-    (void)ctx.store.get_net(c.f[kSlotEn]);
+    (void)ctx.store.get_net(c.slots[kSlotClk]);
+    (void)ctx.store.get_net(c.slots[kSlotAsync]);
+    (void)ctx.store.get_net(c.slots[kSlotEn]);
   }
-  Bit clk = ctx.store.value(c.f[kSlotClk]);
-  Bit arst = ctx.store.value(c.f[kSlotAsync]);
-  Bit en = ctx.store.value_at_pass_start(c.f[kSlotEn]);
+  Bit clk = ctx.store.value(c.slots[kSlotClk]);
+  Bit arst = ctx.store.value(c.slots[kSlotAsync]);
+  Bit en = ctx.store.value_at_pass_start(c.slots[kSlotEn]);
   const RegisterLoad what = register_load(
       CellKind::Adffe, c.flags, {.clk = clk, .async = arst, .en = en, .prev_clk = prev_clk(c), .prev_async = prev_async(c)});
   if (what == RegisterLoad::ResetValue) load_reset_value(c, ctx);

@@ -1,10 +1,10 @@
 // word_flip_flops.h: the word-level registers $dff, $aldff and $adffe.
 //
 // Records (D and Q spans as in word_access.h: D in the A slot, Q in the Y slot):
-//   Dff:   f[0..1] D, f[4..5] Q, f[6] CLK.
-//   Aldff: f[0..1] D, f[2..3] AD, f[4..5] Q, f[6] CLK, f[7] ALOAD.
-//   Adffe: f[0..1] D, f[2..3] reset bits (pool offset, number of bits kept), f[4..5] Q,
-//          f[6] CLK, f[7] ARST, f[8] EN, f[9] number of Q bits a reset writes,
+//   Dff:   slots[0..1] D, slots[4..5] Q, slots[6] CLK.
+//   Aldff: slots[0..1] D, slots[2..3] AD, slots[4..5] Q, slots[6] CLK, slots[7] ALOAD.
+//   Adffe: slots[0..1] D, slots[2..3] reset bits (pool offset, number of bits kept), slots[4..5] Q,
+//          slots[6] CLK, slots[7] ARST, slots[8] EN, slots[9] number of Q bits a reset writes,
 //          min(WIDTH, |Q|). The reset bits are packed 32 to a pool word, bit 0 first,
 //          and only the first min(WIDTH, |Q|, bits given) are kept: the rest are 0.
 //   flags: kFlagClkPolarity, kFlagEnPolarity, kFlagArstPolarity / kFlagAloadPolarity,

@@ -14,10 +14,10 @@ uint8_t set_operands(SimCell& c, const CellPool& pool, NetSpan a, NetSpan b, Net
   for (int i = 0; i < 3; ++i) {
     if (is_run(pool, lists[i])) {
       flags |= runs[i];
-      if (run_starts != kNoRunStarts) c.f[run_starts + i] = pool.words[lists[i].offset];
+      if (run_starts != kNoRunStarts) c.slots[run_starts + i] = pool.words[lists[i].offset];
     } else if (i < 2 && run_starts != kNoRunStarts && is_constant_list(pool, lists[i])) {
       flags |= constants[i];
-      c.f[run_starts + i] = constant_ones(pool, lists[i]);
+      c.slots[run_starts + i] = constant_ones(pool, lists[i]);
     }
   }
   return flags;

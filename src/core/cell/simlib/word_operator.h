@@ -11,10 +11,10 @@
 namespace tesvori::word {
 
 // Operator record (arithmetic, comparison, bitwise, shift, logic and reduction kinds):
-//   f[0], f[1]  A (span)
-//   f[2], f[3]  B (span; empty for the one-operand kinds)
-//   f[4], f[5]  Y (span)
-//   f[6..8]     the first nets of A, B and Y where they are runs; for A and B where
+//   slots[0], slots[1]  A (span)
+//   slots[2], slots[3]  B (span; empty for the one-operand kinds)
+//   slots[4], slots[5]  Y (span)
+//   slots[6..8]     the first nets of A, B and Y where they are runs; for A and B where
 //               they are constant lists, the positions that name net 1
 //   flags       kFlagSigned, kShapeRunA/B/Y, kShapeConstA/B, kShapeFast (|A|, |B|, |Y|
 //               all at most 64)
@@ -23,7 +23,7 @@ SimCell make_operator_cell(CellKind kind, const CellPool& pool, NetSpan a, NetSp
 
 // The lists A, B and Y that the operator and multiplexer records share: writes their
 // spans into kSlotA, kSlotB and kSlotY and gives their kShapeRun flags. With a
-// `run_starts` slot, also the first nets of the runs into f[run_starts .. run_starts + 2],
+// `run_starts` slot, also the first nets of the runs into slots[run_starts .. run_starts + 2],
 // from where the one-word form reads a run without the pool, and for an A or B that is
 // a constant list its kShapeConst flag and the positions naming net 1 there instead.
 inline constexpr int kNoRunStarts = -1;
@@ -48,20 +48,20 @@ struct OperatorView {
 
 inline OperatorView view_operator(const SimCell& c, const CellPool& pool) {
   const uint32_t* words = pool.words.data();
-  return OperatorView{words + c.f[kSlotA],
-                      words + c.f[kSlotB],
-                      words + c.f[kSlotY],
-                      c.f[kSlotA + 1],
-                      c.f[kSlotB + 1],
-                      c.f[kSlotY + 1],
-                      c.f[kSlotFirstA],
-                      c.f[kSlotFirstB],
-                      c.f[kSlotFirstY],
+  return OperatorView{words + c.slots[kSlotA],
+                      words + c.slots[kSlotB],
+                      words + c.slots[kSlotY],
+                      c.slots[kSlotA + 1],
+                      c.slots[kSlotB + 1],
+                      c.slots[kSlotY + 1],
+                      c.slots[kSlotFirstA],
+                      c.slots[kSlotFirstB],
+                      c.slots[kSlotFirstY],
                       (c.flags & kShapeRunA) != 0,
                       (c.flags & kShapeRunB) != 0,
                       (c.flags & kShapeRunY) != 0,
                       (c.flags & kFlagSigned) != 0,
-                      c.checked != 0};
+                      c.needs_range_check != 0};
 }
 
 // What the one-word form of a kind computes from: A and B extended to 64 bits, and the
@@ -78,10 +78,10 @@ struct OneWord {
 template <bool kTwo, class Compute>
 TESVORI_ALWAYS_INLINE bool eval_one_word(const SimCell& c, EvalContext& ctx, bool sign_b, Compute compute) {
   const uint8_t f = c.flags;
-  if ((f & kShapeFast) == 0 || c.checked != 0) [[unlikely]]
+  if ((f & kShapeFast) == 0 || c.needs_range_check != 0) [[unlikely]]
     return false;
   NetStore& store = ctx.store;
-  const OneWord w{c.f[kSlotA + 1], c.f[kSlotB + 1], c.f[kSlotY + 1], (f & kFlagSigned) != 0};
+  const OneWord w{c.slots[kSlotA + 1], c.slots[kSlotB + 1], c.slots[kSlotY + 1], (f & kFlagSigned) != 0};
   uint64_t a = gather_slot64(store, ctx.pool, c, kSlotA, kSlotFirstA, kShapeRunA, kShapeConstA);
   uint64_t b = kTwo ? gather_slot64(store, ctx.pool, c, kSlotB, kSlotFirstB, kShapeRunB, kShapeConstB) : 0;
   uint64_t r = compute(extend64(a, w.na, w.sign), extend64(b, w.nb, w.sign && sign_b), w);

@@ -3,6 +3,7 @@
 #include "python/port_access.h"
 
 #include <bit>
+#include <cstring>
 
 #include "core/internal_failure.h"
 #include "python/port_conversion.h"
@@ -24,15 +25,25 @@ void check_nets(const NetStore& store, const PortSlot& slot) {
 constexpr int kPlainFlags =
     NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_OWNDATA | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE;
 
+// Two exact str of equal hash: equal when their code points are, which the interpreter
+// stores at one width per string, the narrowest that holds them all.
+bool same_text(PyObject* a, PyObject* b) {
+  Py_ssize_t length = PyUnicode_GET_LENGTH(a);
+  if (PyUnicode_GET_LENGTH(b) != length || PyUnicode_KIND(a) != PyUnicode_KIND(b)) return false;
+  return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<size_t>(length) * PyUnicode_KIND(a)) == 0;
+}
+
 }  // namespace
 
-std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const HardwareDesign& design) {
+std::unique_ptr<PortTable> PortTable::build(PyObject* ports, PyObject* ports_dict, const HardwareDesign& design) {
   auto table = std::make_unique<PortTable>();
   if (!ensure_numpy_api()) {
     PyErr_Clear();
     return table;
   }
   if (!PyDict_Check(ports_dict)) return table;
+  table->dict_ = ports_dict;
+  PyTypeObject* type = Py_TYPE(ports);
   table->slots_.reserve(static_cast<size_t>(PyDict_Size(ports_dict)));
   const NetStore& store = store_of(design);
   Py_ssize_t pos = 0;
@@ -69,15 +80,17 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const Hardware
       nets_fit = store.in_range(slot.max_net);
     }
     slot.direct = slot.descr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
+    slot.unshadowed = _PyType_Lookup(type, key) == nullptr;  // gives the class a version tag
     slot.name = PyRef::borrow(key);
     table->slots_.push_back(std::move(slot));
   }
+  table->type_version_ = type->tp_version_tag;
   size_t buckets = std::bit_ceil(table->slots_.size() * 2 + 1);
-  table->index_.assign(buckets, -1);
-  for (size_t s = 0; s < table->slots_.size(); ++s) {
-    size_t i = static_cast<size_t>(table->slots_[s].hash) & (buckets - 1);
-    while (table->index_[i] >= 0) i = (i + 1) & (buckets - 1);
-    table->index_[i] = static_cast<int32_t>(s);
+  table->index_.assign(buckets, Bucket{});
+  for (const PortSlot& slot : table->slots_) {
+    size_t i = static_cast<size_t>(slot.hash) & (buckets - 1);
+    while (table->index_[i].name != nullptr) i = (i + 1) & (buckets - 1);
+    table->index_[i] = Bucket{slot.name.get(), slot.hash, &slot};
   }
   return table;
 }
@@ -93,21 +106,32 @@ int PortTable::visit(visitproc visit, void* arg) const noexcept {
 const PortSlot* PortTable::find(PyObject* name) const noexcept {
   // A str subclass could hash and compare in Python code: left to the checked path.
   if (index_.empty() || !PyUnicode_CheckExact(name)) return nullptr;
-  Py_hash_t hash = PyObject_Hash(name);  // cached in the str after its first use
+  Py_hash_t hash = reinterpret_cast<PyASCIIObject*>(name)->hash;  // kept in the str once computed
   if (hash == -1) {
-    PyErr_Clear();
-    return nullptr;
+    hash = PyObject_Hash(name);
+    if (hash == -1) {
+      PyErr_Clear();
+      return nullptr;
+    }
   }
+  const Bucket* buckets = index_.data();
   const size_t mask = index_.size() - 1;
   for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-    int32_t s = index_[i];
-    if (s < 0) return nullptr;
-    const PortSlot& slot = slots_[static_cast<size_t>(s)];
-    if (slot.name.get() == name) return &slot;
-    if (slot.hash == hash && PyUnicode_GET_LENGTH(slot.name.get()) == PyUnicode_GET_LENGTH(name) &&
-        PyUnicode_Compare(slot.name.get(), name) == 0)
-      return &slot;
+    const Bucket& bucket = buckets[i];
+    if (bucket.name == name) return bucket.slot;
+    if (bucket.name == nullptr) return nullptr;
+    if (bucket.hash == hash && same_text(bucket.name, name)) return bucket.slot;
   }
+}
+
+PyObject* PortTable::value_of(PyObject* ports, const PortSlot& slot) const {
+  // A class changed since has a new tag (0 until it is looked up again).
+  if (slot.unshadowed && type_version_ != 0 && Py_TYPE(ports)->tp_version_tag == type_version_) {
+    PyObject* value = PyDict_GetItemWithError(dict_, slot.name.get());  // borrowed
+    if (value != nullptr) return Py_NewRef(value);
+    if (PyErr_Occurred()) return nullptr;
+  }
+  return PyObject_GenericGetAttr(ports, slot.name.get());  // raises for a missing entry
 }
 
 std::optional<RawElements> direct_elements(const PortSlot& slot, PyObject* array, ElementUse use) {
@@ -134,12 +158,15 @@ void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElem
 }
 
 void drive_nets(HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
-  check_nets(store_of(design), slot);
+  const NetStore& store = store_of(design);
+  check_nets(store, slot);
   const NetId* nets = slot.nets.data();
   const size_t n = slot.nets.size();
-  // Bits beyond the net list are dropped; nets beyond the bits keep their values.
+  // Bits beyond the net list are dropped; nets beyond the bits keep their values. The
+  // write rule leaves a stuck net and an equal value alone, so only the others are
+  // written: most bits of a port keep their value from one write to the next.
   unpack_elements(elements, slot.cols, [&](size_t i, Bit b) {
-    if (i < n) design.set_net(nets[i], b);
+    if (i < n && !store.is_stuck(nets[i]) && store.value(nets[i]) != b) design.set_net(nets[i], b);
   });
 }
 

@@ -103,6 +103,24 @@ def test_special_attributes_read_normally():
     assert not hasattr(p, "nothing")
 
 
+@pytest.mark.parametrize("built_before", [True, False], ids=["design built before", "design built after"])
+def test_a_class_attribute_of_a_port_name_is_honoured_while_it_stands(built_before):
+    # object.__getattribute__ takes a data descriptor of the class before the dictionary.
+    d = logic() if built_before else None
+    tesvori.Ports.a = tesvori.Ports.y_not = property(lambda self: "from the class")
+    try:
+        d = d or logic()
+        assert d.ports.a == "from the class"
+        with pytest.raises(AttributeError) as info:
+            d.ports.y_not  # an output's value must be an array to be refreshed
+        assert info.value.args == ("y_not",)
+    finally:
+        del tesvori.Ports.a, tesvori.Ports.y_not
+    d.ports.a = 0x0F
+    d.eval()
+    assert list(d.ports.a) == [0x0F] and d.ports.y_not[0] == 0xF0
+
+
 class Name(str):
     pass
 

@@ -26,7 +26,9 @@ whether both read identical outputs.
 Times are the process's CPU time, so that waiting for a core on a shared machine is not
 counted, and every figure is the best of R rounds (default 2) that alternate the two
 sides, within a round the best of the runs that fit in about a second: the load drifts,
-and the best run is the one least disturbed by it. Pin the run to one core (`taskset -c
+and the best run is the one least disturbed by it. Each process starts its heap at an
+offset of its own, since where a design's arrays fall changes its speed; use more rounds
+(--rounds 6) when the ratio matters. Pin the run to one core (`taskset -c
 N python bench/bench_cycles.py ...`); the subprocesses keep the pinning.
 """
 
@@ -35,6 +37,7 @@ import gzip
 import hashlib
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -47,6 +50,10 @@ CONFORMANCE = REPO / "tests" / "conformance"
 
 def worker(spec):
     """Runs one design under the schedule this process was started with; prints JSON."""
+    # Evaluation speed depends by up to a fifth on where the design's arrays fall in
+    # memory relative to each other; a heap offset drawn per process lets the rounds try
+    # several such layouts, of which the best runs are compared.
+    spec["heap_offset"] = bytearray(random.randrange(1 << 16))
     sys.path.insert(0, str(CONFORMANCE))
     import replay
     import tesvori

@@ -187,11 +187,14 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports, PyObject* ports_dic
   }
   table->type_version_ = type->tp_version_tag;
   size_t buckets = std::bit_ceil(table->slots_.size() * 2 + 1);
-  table->index_.assign(buckets, Bucket{});
+  table->index_ = std::vector<Bucket>(buckets);
   for (const PortSlot& slot : table->slots_) {
     size_t i = static_cast<size_t>(slot.hash) & (buckets - 1);
     while (table->index_[i].name != nullptr) i = (i + 1) & (buckets - 1);
-    table->index_[i] = Bucket{slot.name.get(), slot.hash, &slot};
+    Bucket& bucket = table->index_[i];
+    bucket.name = slot.name.get();
+    bucket.hash = slot.hash;
+    bucket.slot = &slot;
   }
   return table;
 }
@@ -219,9 +222,12 @@ const PortSlot* PortTable::find(PyObject* name) const noexcept {
   const size_t mask = index_.size() - 1;
   for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
     const Bucket& bucket = buckets[i];
-    if (bucket.name == name) return bucket.slot;
+    if (bucket.name == name || bucket.alias.get() == name) return bucket.slot;
     if (bucket.name == nullptr) return nullptr;
-    if (bucket.hash == hash && same_text(bucket.name, name)) return bucket.slot;
+    if (bucket.hash == hash && same_text(bucket.name, name)) {
+      bucket.alias = PyRef::borrow(name);  // the old one, a str, goes without running code
+      return bucket.slot;
+    }
   }
 }
 

@@ -69,6 +69,10 @@ class PortTable {
     PyObject* name = nullptr;  // the slot's; null: empty
     Py_hash_t hash = 0;
     const PortSlot* slot = nullptr;
+    // The last other str found equal to the name, held so that its address stays its
+    // own: code that names ports by strs of its own (from a file, say) passes the same
+    // objects again and again.
+    mutable PyRef alias;
   };
   std::vector<PortSlot> slots_;
   std::vector<Bucket> index_;

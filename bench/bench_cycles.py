@@ -1,5 +1,4 @@
-"""Cycles per second of whole designs under the event-driven schedule and under the
-full-pass reference, measured in one run, with their ratio:
+"""Cycles per second of whole designs driven from Python, measured in one run:
 
   replay     cycle by cycle from Python, as the conformance tests drive a design: per
              step every input written through `ports`, eval(), every output read,
@@ -8,19 +7,29 @@ full-pass reference, measured in one run, with their ratio:
   ports      microseconds per replay step spent in its port writes and reads alone
              (the same accesses without evaluating), the cap they put on the replay.
 
+Two comparisons, each with its ratio:
+  - the design's own schedule against the full-pass reference (TESVORI_SCHEDULE=full,
+    which only a test build of the module reads: scripts/test.sh makes them,
+    build/venv-*);
+  - with --compare DIR, this module against the one found in DIR (another build, for
+    example the one before a change), both under the design's own schedule.
+
 Designs: the picorv32 fixtures (gate level and ASAP7, from ../shared) and the
 conformance designs in every flavour (synthesized with Yosys first; pass --work DIR to
-keep the netlists for the next run). Each design and schedule runs in a subprocess of
-its own, with TESVORI_SCHEDULE=full for the reference, since the schedule is chosen when
-a design is built; only a test build of the module reads it (scripts/test.sh makes them,
-build/venv-*). "same" says whether both schedules read identical outputs.
+keep the netlists for the next run). Each design and module or schedule runs in a
+subprocess of its own, since the schedule is chosen when a design is built. "same" says
+whether both read identical outputs.
 
     python bench/bench_cycles.py [--quick] [--cycles N] [--rounds R] [--work DIR] [--only NAME ...]
+                                 [--compare DIR]
 
 Times are the process's CPU time, so that waiting for a core on a shared machine is not
 counted, and every figure is the best of R rounds (default 2) that alternate the two
-schedules, within a round the best of the runs that fit in about a second: the load
-drifts, and the best run is the one least disturbed by it.
+sides, within a round the best of the runs that fit in about a second: the load drifts,
+and the best run is the one least disturbed by it. Each process starts its heap at an
+offset of its own, since where a design's arrays fall changes its speed; use more rounds
+(--rounds 6) when the ratio matters. Pin the run to one core (`taskset -c
+N python bench/bench_cycles.py ...`); the subprocesses keep the pinning.
 """
 
 import argparse
@@ -28,6 +37,7 @@ import gzip
 import hashlib
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -36,11 +46,14 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 CONFORMANCE = REPO / "tests" / "conformance"
-SCHEDULES = ("full", "event")
 
 
 def worker(spec):
     """Runs one design under the schedule this process was started with; prints JSON."""
+    # Evaluation speed depends by up to a fifth on where the design's arrays fall in
+    # memory relative to each other; a heap offset drawn per process lets the rounds try
+    # several such layouts, of which the best runs are compared.
+    spec["heap_offset"] = bytearray(random.randrange(1 << 16))
     sys.path.insert(0, str(CONFORMANCE))
     import replay
     import tesvori
@@ -53,8 +66,9 @@ def worker(spec):
     if reset:
         cfg[reset[0]] = tesvori.PortConfig(reset=True, polarity=reset[1])
     d = tesvori.HardwareDesign(spec["netlist"], spec["torder"], cfg)
-    if getattr(d, "_schedule", None) != os.environ.get("TESVORI_SCHEDULE", "event"):
-        sys.exit("bench_cycles.py needs a test build of the module (cmake.define.TESVORI_TEST_HOOKS=ON)")
+    wanted = os.environ.get("TESVORI_SCHEDULE")
+    if wanted is not None and getattr(d, "_schedule", None) != wanted:
+        sys.exit("the reference needs a test build of the module (cmake.define.TESVORI_TEST_HOOKS=ON)")
     ins = {n: w for n, dirn, w in ports if dirn == "input"}
     outs = [(n, w) for n, dirn, w in ports if dirn == "output"]
     steps = spec["steps"]
@@ -150,15 +164,20 @@ def conformance_specs(work, jobs):
     return specs
 
 
-def run_worker(spec, schedule):
+def run_worker(spec, side):
+    """side: ("schedule", "full" or None for the design's own), or ("module", DIR or None
+    for the one this interpreter imports)."""
+    kind, value = side
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1")
     env.pop("TESVORI_SCHEDULE", None)
-    if schedule == "full":
-        env["TESVORI_SCHEDULE"] = "full"
+    if kind == "schedule" and value is not None:
+        env["TESVORI_SCHEDULE"] = value
+    if kind == "module" and value is not None:
+        env["PYTHONPATH"] = os.pathsep.join([value, env.get("PYTHONPATH", "")]).rstrip(os.pathsep)
     r = subprocess.run([sys.executable, __file__, "--worker"], input=json.dumps(spec), env=env,
                        capture_output=True, text=True)
     if r.returncode != 0:
-        raise RuntimeError(f"{spec['name']}/{spec['flavour']} ({schedule}) failed:\n{r.stderr[-2000:]}")
+        raise RuntimeError(f"{spec['name']}/{spec['flavour']} ({value or 'own'}) failed:\n{r.stderr[-2000:]}")
     return json.loads(r.stdout.strip().splitlines()[-1])
 
 
@@ -166,8 +185,8 @@ def fmt(rate):
     return "-" if rate is None else f"{rate:,.0f}"
 
 
-def ratio(full, event):
-    return "-" if full is None or event is None else f"{event / full:.2f}x"
+def ratio(before, after):
+    return "-" if before is None or after is None else f"{after / before:.2f}x"
 
 
 def main():
@@ -179,6 +198,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=4, help="parallel Yosys runs")
     ap.add_argument("--rounds", type=int, default=2, help="alternated rounds per design and schedule")
     ap.add_argument("--only", nargs="*", help="design names to run (picorv32, alu, ...)")
+    ap.add_argument("--compare", metavar="DIR", help="compare with the tesvori module in DIR instead of the reference")
     args = ap.parse_args()
     if args.worker:
         worker(json.loads(sys.stdin.read()))
@@ -187,17 +207,23 @@ def main():
     cycles = args.cycles or (1000 if args.quick else 10_000)
     work = args.work or tempfile.mkdtemp(prefix="tesvori-bench-")
     Path(work).mkdir(parents=True, exist_ok=True)
-    specs = picorv32_specs(work) + conformance_specs(work, args.jobs)
+    specs = picorv32_specs(work)
+    if not args.only or set(args.only) - {"picorv32"}:
+        specs += conformance_specs(work, args.jobs)
     if args.only:
         specs = [s for s in specs if s["name"] in args.only]
+    if args.compare:
+        sides = {"before": ("module", str(Path(args.compare).resolve())), "after": ("module", None)}
+    else:
+        sides = {"before": ("schedule", "full"), "after": ("schedule", None)}
     rows = []
     for spec in specs:
         spec.update(cycles=cycles, budget=0.0 if args.quick else 1.0, max_runs=1 if args.quick else 10)
         results = {}
         for _ in range(1 if args.quick else args.rounds):
-            for schedule in SCHEDULES:  # alternated, so that drifting load hits both
-                got = run_worker(spec, schedule)
-                kept = results.setdefault(schedule, got)
+            for key, side in sides.items():  # alternated, so that drifting load hits both
+                got = run_worker(spec, side)
+                kept = results.setdefault(key, got)
                 for metric in ("replay", "clocked"):
                     if metric in got:
                         kept[metric] = max(kept[metric], got[metric])
@@ -207,21 +233,26 @@ def main():
         rows.append((spec, results))
         print(f"  {spec['name']}/{spec['flavour']} done", file=sys.stderr)
 
+    if args.compare:
+        print(f"before: the module in {sides['before'][1]}; after: the module this interpreter imports")
+        names = ("before", "after")
+    else:
+        names = ("full", "own")
     print(f"cycles per second, {os.cpu_count()} cpus, python {sys.version.split()[0]}; "
           f"clocked = eval_clocked({cycles:,}) with the inputs held; best runs of alternated rounds")
-    head = (f"{'design':<12} {'flavour':<7} {'cells':>6} | {'replay full':>12} {'event':>10} {'ratio':>7} | "
-            f"{'clocked full':>12} {'event':>10} {'ratio':>7} | {'ports':>6} | same")
+    head = (f"{'design':<12} {'flavour':<7} {'cells':>6} | {'replay ' + names[0]:>14} {names[1]:>8} {'ratio':>7} | "
+            f"{'clocked ' + names[0]:>15} {names[1]:>8} {'ratio':>7} | {'ports ' + names[0]:>12} {names[1]:>6} | same")
     print(head)
     print("-" * len(head))
     for spec, r in rows:
-        full, event = r["full"], r["event"]
-        same = "yes" if full["digest"] == event["digest"] else "NO"
+        before, after = r["before"], r["after"]
+        same = "yes" if before["digest"] == after["digest"] else "NO"
         print(f"{spec['name']:<12} {spec['flavour']:<7} {spec['cells'] or 0:>6} | "
-              f"{fmt(full['replay']):>12} {fmt(event['replay']):>10} {ratio(full['replay'], event['replay']):>7} | "
-              f"{fmt(full.get('clocked')):>12} {fmt(event.get('clocked')):>10} "
-              f"{ratio(full.get('clocked'), event.get('clocked')):>7} | "
-              f"{min(full['ports_us'], event['ports_us']):6.1f} | {same}")
-    return 0 if all(r["full"]["digest"] == r["event"]["digest"] for _, r in rows) else 1
+              f"{fmt(before['replay']):>14} {fmt(after['replay']):>8} {ratio(before['replay'], after['replay']):>7} | "
+              f"{fmt(before.get('clocked')):>15} {fmt(after.get('clocked')):>8} "
+              f"{ratio(before.get('clocked'), after.get('clocked')):>7} | "
+              f"{before['ports_us']:12.1f} {after['ports_us']:6.1f} | {same}")
+    return 0 if all(r["before"]["digest"] == r["after"]["digest"] for _, r in rows) else 1
 
 
 if __name__ == "__main__":

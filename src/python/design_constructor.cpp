@@ -292,6 +292,38 @@ void take_lock(void* user) {
 
 bool signal_raised(void*) { return PyErr_CheckSignals() != 0; }
 
+// A new design object with an empty instance dictionary. Python 3.12 keeps a class's
+// instance attributes in the object itself, and specializes lookups of them and method
+// calls only so; it sets that up in object.__new__, not in the allocation.
+PyRef allocate_design(PyTypeObject* type) {
+#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030D0000
+  PyRef no_args = PyRef::steal(PyTuple_New(0));
+  if (!no_args) return {};
+  return PyRef::steal(PyBaseObject_Type.tp_new(type, no_args.get(), nullptr));
+#else
+  return PyRef::steal(type->tp_alloc(type, 0));
+#endif
+}
+
+// `ports` and `modules` into the instance dictionary, in the form whose lookups the
+// interpreter specializes: on 3.12 the attributes in the object itself (the dictionary
+// is made only when asked for); otherwise a dictionary of one table of its own, which
+// 3.13 would otherwise share with the class's keys and then not specialize.
+bool set_design_attributes(PyObject* self, PyObject* ports, PyObject* modules) {
+  PyRef ports_key = PyRef::steal(PyUnicode_InternFromString("ports"));
+  PyRef modules_key = PyRef::steal(PyUnicode_InternFromString("modules"));
+  if (!ports_key || !modules_key) return false;
+#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030D0000
+  return PyObject_GenericSetAttr(self, ports_key.get(), ports) == 0 &&
+         PyObject_GenericSetAttr(self, modules_key.get(), modules) == 0;
+#else
+  PyRef dict = PyRef::steal(PyDict_New());
+  return dict && PyDict_SetItem(dict.get(), ports_key.get(), ports) == 0 &&
+         PyDict_SetItem(dict.get(), modules_key.get(), modules) == 0 &&
+         PyObject_GenericSetDict(self, dict.get(), nullptr) == 0;
+#endif
+}
+
 // The class cannot be subclassed, so the instance is always a HardwareDesign.
 PyObject* construct(PyObject* args, PyObject* kwargs) {
   auto arguments = convert_arguments(args, kwargs);
@@ -313,7 +345,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   PyObject* class_object = hardware_design_type();
   if (class_object == nullptr) return nullptr;
   auto* design_type = reinterpret_cast<PyTypeObject*>(class_object);
-  PyRef self = PyRef::steal(design_type->tp_alloc(design_type, 0));
+  PyRef self = allocate_design(design_type);
   if (!self) return nullptr;
   auto* owner = reinterpret_cast<DesignObject*>(self.get());
   new (&owner->borrow) BorrowFlag();
@@ -323,9 +355,6 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   owner->ports_parked = false;
   if (!apply_schedule_hook(owner->design)) return nullptr;
 
-  PyRef dict = PyRef::steal(PyObject_GenericGetDict(self.get(), nullptr));
-  if (!dict) return nullptr;
-  if (!PyDict_Check(dict.get())) internal_failure("the design's instance dictionary is not a dict");
   PyRef numpy = PyRef::steal(PyImport_ImportModule("numpy"));
   if (!numpy) return nullptr;
   PyRef ports = make_ports(self.get());
@@ -334,7 +363,6 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   finish_ports(ports.get(), owner->design);
   a.config.clear();
 
-  if (PyDict_SetItemString(dict.get(), "ports", ports.get()) < 0) return nullptr;
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(modules.size())));
   if (!list) return nullptr;
   for (size_t i = 0; i < modules.size(); ++i) {
@@ -342,7 +370,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
     if (!text) return nullptr;
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
   }
-  if (PyDict_SetItemString(dict.get(), "modules", list.get()) < 0) return nullptr;
+  if (!set_design_attributes(self.get(), ports.get(), list.get())) return nullptr;
   return self.release();
 }
 

@@ -13,6 +13,16 @@ DesignObject* as_design(PyObject* obj) { return reinterpret_cast<DesignObject*>(
 
 PyRef ports_key() { return PyRef::steal(PyUnicode_InternFromString("ports")); }
 
+// The designs whose entry is parked now. Only while there are any does the class take
+// the lookup that puts entries back, which costs every design's attribute accesses.
+size_t g_parked = 0;
+
+void set_parked(DesignObject* design, bool parked) {
+  if (design->ports_parked == parked) return;
+  design->ports_parked = parked;
+  if (parked ? g_parked++ == 0 : --g_parked == 0) use_parked_lookup(parked);
+}
+
 // The references to `ports` that the design's own instance dictionary holds.
 Py_ssize_t references_from_dict(PyObject* design, PyObject* ports) {
   PyRef dict = PyRef::steal(PyObject_GenericGetDict(design, nullptr));
@@ -53,7 +63,7 @@ bool park_ports(PyObject* self, PyObject* ports, Py_ssize_t from_dict) {
   if (!dict || !key) return false;
   PyObject* entry = PyDict_GetItemWithError(dict.get(), key.get());  // borrowed
   if (entry != ports || PyDict_DelItem(dict.get(), key.get()) < 0) return false;
-  as_design(self)->ports_parked = true;
+  set_parked(as_design(self), true);
   return true;
 }
 
@@ -83,7 +93,7 @@ bool unpark_ports(PyObject* self) {
     PyObject* ports = reinterpret_cast<PyObject*>(design->ports);
     if (PyDict_SetDefault(dict.get(), key.get(), ports) == nullptr) return false;
   }
-  design->ports_parked = false;
+  set_parked(design, false);
   return true;
 }
 
@@ -97,6 +107,7 @@ void ports_finalize(PyObject* self) {
 }
 
 void detach_ports(DesignObject* design) {
+  set_parked(design, false);
   PortsObject* ports = std::exchange(design->ports, nullptr);
   if (ports == nullptr) return;
   ports->design = nullptr;

@@ -118,8 +118,17 @@ void raise_cast_error(PyObject* obj, const char* target) noexcept {
 }
 
 void prepare_thread_for_failures() noexcept {
+  // The thread-local flag costs a call into the dynamic linker per entry; the thread that
+  // entered last, known by its thread state's id (unique within the interpreter, which
+  // is the only one), needs none.
+  static std::atomic<uint64_t> last_thread{0};
+  const uint64_t id = PyThreadState_Get()->id;
+  if (last_thread.load(std::memory_order_relaxed) == id) return;
   static thread_local bool prepared = false;  // in the module's thread-local block
-  if (prepared) return;
+  if (prepared) {
+    last_thread.store(id, std::memory_order_relaxed);
+    return;
+  }
   (void)abi::__cxa_get_globals();
   (void)std::uncaught_exceptions();
   try {
@@ -127,6 +136,7 @@ void prepare_thread_for_failures() noexcept {
   } catch (const std::bad_alloc&) {
   }
   prepared = true;
+  last_thread.store(id, std::memory_order_relaxed);
 }
 
 void raise_current_exception() noexcept {

@@ -28,6 +28,10 @@ struct DesignObject {
 // The class object (borrowed), created on the first call; null with the error set.
 PyObject* hardware_design_type() noexcept;
 
+// Gives the class the attribute lookup that puts a parked `ports` entry back first
+// (design_lifetime.h), or the interpreter's own again.
+void use_parked_lookup(bool on);
+
 // The class's constructor slot and method table (design_constructor.cpp,
 // design_methods.cpp).
 PyObject* design_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);

@@ -31,10 +31,9 @@ int design_clear(PyObject* self) {
   return 0;
 }
 
-// The generic protocol, once a parked `ports` entry is back (design_lifetime.h). Not
-// free: the interpreter no longer specializes the lookup, and a method call makes its
-// bound method (some 80 ns); a class attribute standing in for the parked entry would
-// avoid that, but it would also be an attribute of the class.
+// The generic protocol, once a parked `ports` entry is back (design_lifetime.h). The
+// class has these only while some design is parked: the interpreter does not specialize
+// a lookup of its own, and a method call then makes its bound method (some 80 ns).
 PyObject* design_getattro(PyObject* self, PyObject* name) {
   if (!unpark_ports(self)) return nullptr;
   return PyObject_GenericGetAttr(self, name);
@@ -88,8 +87,6 @@ PyType_Slot design_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(design_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(design_dealloc)},
     {Py_tp_finalize, reinterpret_cast<void*>(design_finalize)},
-    {Py_tp_getattro, reinterpret_cast<void*>(design_getattro)},
-    {Py_tp_setattro, reinterpret_cast<void*>(design_setattro)},
     {Py_tp_traverse, reinterpret_cast<void*>(design_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(design_clear)},
     {Py_tp_methods, design_methods},
@@ -110,8 +107,27 @@ PyType_Spec design_spec = {
 
 std::atomic<PyObject*> g_type{nullptr};
 
+#if PY_VERSION_HEX >= 0x030D0000
+constexpr unsigned kVersionsKept = 500;  // of the 1000 a class gets
+#endif
+
 }  // namespace
 
 PyObject* hardware_design_type() noexcept { return cached_type(g_type, design_spec); }
+
+void use_parked_lookup(bool on) {
+  auto* type = reinterpret_cast<PyTypeObject*>(g_type.load(std::memory_order_acquire));
+  if (type == nullptr) return;
+  getattrofunc get = on ? design_getattro : PyObject_GenericGetAttr;
+  if (type->tp_getattro == get) return;
+#if PY_VERSION_HEX >= 0x030D0000
+  // From 3.13 on a class is given a limited number of versions (each change takes one),
+  // past which the interpreter specializes nothing on it: the hooked form stays then.
+  if (!on && type->tp_versions_used >= kVersionsKept) return;
+#endif
+  type->tp_getattro = get;
+  type->tp_setattro = on ? design_setattro : PyObject_GenericSetAttr;
+  PyType_Modified(type);
+}
 
 }  // namespace tesvori::py

@@ -2,7 +2,9 @@
 // between a port's array and its nets.
 #include "python/port_access.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "core/internal_failure.h"
 #include "python/port_conversion.h"
@@ -24,15 +26,122 @@ void check_nets(const NetStore& store, const PortSlot& slot) {
 constexpr int kPlainFlags =
     NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_OWNDATA | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE;
 
+// Two exact str of equal hash: equal when their code points are, which the interpreter
+// stores at one width per string, the narrowest that holds them all.
+bool same_text(PyObject* a, PyObject* b) {
+  Py_ssize_t length = PyUnicode_GET_LENGTH(a);
+  if (PyUnicode_GET_LENGTH(b) != length || PyUnicode_KIND(a) != PyUnicode_KIND(b)) return false;
+  return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<size_t>(length) * PyUnicode_KIND(a)) == 0;
+}
+
+// Bit 0 of each byte of x, byte j giving bit j: the products of the mask's bits land in
+// distinct places, bit 8j on 56 + j.
+constexpr uint64_t low_bit_of_each_byte(uint64_t x) { return ((x & 0x0101010101010101) * 0x0102040810204080) >> 56; }
+
+// The values and stuck flags of nets[i] for i below count (at most 64), as bit i of two
+// words, eight state bytes at a time.
+struct NetBits {
+  uint64_t values = 0;
+  uint64_t stuck = 0;
+};
+
+NetBits gather(const NetStore& store, const NetId* nets, unsigned count) {
+  const uint8_t* state = store.state_data();  // bit 0 the value, bit 1 the stuck flag
+  NetBits got;
+  unsigned i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t bytes = 0;
+    for (unsigned j = 0; j < 8; ++j) bytes |= uint64_t{state[nets[i + j]]} << (8 * j);
+    got.values |= low_bit_of_each_byte(bytes) << i;
+    got.stuck |= low_bit_of_each_byte(bytes >> 1) << i;
+  }
+  for (; i < count; ++i) {
+    got.values |= uint64_t{store.value(nets[i])} << i;
+    got.stuck |= uint64_t{store.is_stuck(nets[i])} << i;
+  }
+  return got;
+}
+
+// Bit i of `bits` onto nets[i] for i below count (at most 64) under the write rule, in
+// order, for nets that are all different. The write rule leaves a stuck net and an equal
+// value alone, so only the others are written, found from the values all read first: a
+// write changes only its own net.
+void drive_word(HardwareDesign& design, const NetStore& store, const NetId* nets, unsigned count, uint64_t bits) {
+  const NetBits held = gather(store, nets, count);
+  const uint64_t in_count = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  for (uint64_t write = (held.values ^ bits) & ~held.stuck & in_count; write != 0; write &= write - 1) {
+    const unsigned i = static_cast<unsigned>(std::countr_zero(write));
+    design.set_net(nets[i], static_cast<Bit>((bits >> i) & 1));
+  }
+}
+
+// read_nets by words, as pack_elements would store them; for elements of at most 64 bits
+// each but for bool.
+void read_words(const NetStore& store, const PortSlot& slot, const RawElements& e) {
+  const NetId* nets = slot.nets.data();
+  const size_t n = slot.nets.size();
+  if (e.type == ElementType::Bool) {
+    const size_t bits = std::min(n, static_cast<size_t>(e.count));
+    for (size_t first = 0; first < bits; first += 64) {
+      const unsigned count = static_cast<unsigned>(std::min<size_t>(bits - first, 64));
+      const uint64_t values = gather(store, nets + first, count).values;
+      for (unsigned k = 0; k < count; ++k) e.data[static_cast<ptrdiff_t>(first + k) * e.stride] = (values >> k) & 1;
+    }
+    return;
+  }
+  const ElementLayout element = layout_of(e.type);
+  const unsigned width = element.bytes * 8;
+  const uint64_t mask = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+  const uint32_t cols = slot.cols;
+  size_t first = 0;
+  for (ptrdiff_t k = 0; k < e.count && first < n; ++k, first += cols) {
+    const unsigned length = static_cast<unsigned>(std::min<size_t>(cols, n - first));
+    uint64_t v = gather(store, nets + first, length).values;
+    // A chunk narrower than the element is extended by its top bit.
+    if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
+    store_element(e.data + k * e.stride, element.bytes, v & mask);
+  }
+}
+
+// drive_nets by words: the port's bits as unpack_elements gives them, up to 64 at a time.
+// For distinct nets, and elements of at most 64 bits each but for bool.
+void drive_words(HardwareDesign& design, const NetStore& store, const PortSlot& slot, const RawElements& e) {
+  const NetId* nets = slot.nets.data();
+  const size_t n = slot.nets.size();
+  if (e.type == ElementType::Bool) {
+    const size_t bits = std::min(n, static_cast<size_t>(e.count));
+    for (size_t first = 0; first < bits; first += 64) {
+      const unsigned count = static_cast<unsigned>(std::min<size_t>(bits - first, 64));
+      uint64_t word = 0;
+      for (unsigned k = 0; k < count; ++k)
+        word |= uint64_t{e.data[static_cast<ptrdiff_t>(first + k) * e.stride] != 0} << k;
+      drive_word(design, store, nets + first, count, word);
+    }
+    return;
+  }
+  const ElementLayout element = layout_of(e.type);
+  const unsigned width = element.bytes * 8;
+  const uint32_t cols = slot.cols;
+  size_t first = 0;
+  for (ptrdiff_t k = 0; k < e.count && first < n; ++k, first += cols) {
+    uint64_t word = load_element(e.data + k * e.stride, element.bytes);  // zeros above the element
+    // Beyond the element the chunk is filled with its sign.
+    if (cols > width && element.is_signed && ((word >> (width - 1)) & 1) != 0) word |= ~uint64_t{0} << width;
+    drive_word(design, store, nets + first, static_cast<unsigned>(std::min<size_t>(cols, n - first)), word);
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const HardwareDesign& design) {
+std::unique_ptr<PortTable> PortTable::build(PyObject* ports, PyObject* ports_dict, const HardwareDesign& design) {
   auto table = std::make_unique<PortTable>();
   if (!ensure_numpy_api()) {
     PyErr_Clear();
     return table;
   }
   if (!PyDict_Check(ports_dict)) return table;
+  table->dict_ = ports_dict;
+  PyTypeObject* type = Py_TYPE(ports);
   table->slots_.reserve(static_cast<size_t>(PyDict_Size(ports_dict)));
   const NetStore& store = store_of(design);
   Py_ssize_t pos = 0;
@@ -67,17 +176,25 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports_dict, const Hardware
       slot.nets.assign(nets->begin(), nets->end());
       for (NetId net : slot.nets) slot.max_net = net > slot.max_net ? net : slot.max_net;
       nets_fit = store.in_range(slot.max_net);
+      std::vector<NetId> sorted = slot.nets;
+      std::sort(sorted.begin(), sorted.end());
+      slot.distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     }
     slot.direct = slot.descr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
+    slot.unshadowed = _PyType_Lookup(type, key) == nullptr;  // gives the class a version tag
     slot.name = PyRef::borrow(key);
     table->slots_.push_back(std::move(slot));
   }
+  table->type_version_ = type->tp_version_tag;
   size_t buckets = std::bit_ceil(table->slots_.size() * 2 + 1);
-  table->index_.assign(buckets, -1);
-  for (size_t s = 0; s < table->slots_.size(); ++s) {
-    size_t i = static_cast<size_t>(table->slots_[s].hash) & (buckets - 1);
-    while (table->index_[i] >= 0) i = (i + 1) & (buckets - 1);
-    table->index_[i] = static_cast<int32_t>(s);
+  table->index_ = std::vector<Bucket>(buckets);
+  for (const PortSlot& slot : table->slots_) {
+    size_t i = static_cast<size_t>(slot.hash) & (buckets - 1);
+    while (table->index_[i].name != nullptr) i = (i + 1) & (buckets - 1);
+    Bucket& bucket = table->index_[i];
+    bucket.name = slot.name.get();
+    bucket.hash = slot.hash;
+    bucket.slot = &slot;
   }
   return table;
 }
@@ -93,21 +210,35 @@ int PortTable::visit(visitproc visit, void* arg) const noexcept {
 const PortSlot* PortTable::find(PyObject* name) const noexcept {
   // A str subclass could hash and compare in Python code: left to the checked path.
   if (index_.empty() || !PyUnicode_CheckExact(name)) return nullptr;
-  Py_hash_t hash = PyObject_Hash(name);  // cached in the str after its first use
+  Py_hash_t hash = reinterpret_cast<PyASCIIObject*>(name)->hash;  // kept in the str once computed
   if (hash == -1) {
-    PyErr_Clear();
-    return nullptr;
+    hash = PyObject_Hash(name);
+    if (hash == -1) {
+      PyErr_Clear();
+      return nullptr;
+    }
   }
+  const Bucket* buckets = index_.data();
   const size_t mask = index_.size() - 1;
   for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-    int32_t s = index_[i];
-    if (s < 0) return nullptr;
-    const PortSlot& slot = slots_[static_cast<size_t>(s)];
-    if (slot.name.get() == name) return &slot;
-    if (slot.hash == hash && PyUnicode_GET_LENGTH(slot.name.get()) == PyUnicode_GET_LENGTH(name) &&
-        PyUnicode_Compare(slot.name.get(), name) == 0)
-      return &slot;
+    const Bucket& bucket = buckets[i];
+    if (bucket.name == name || bucket.alias.get() == name) return bucket.slot;
+    if (bucket.name == nullptr) return nullptr;
+    if (bucket.hash == hash && same_text(bucket.name, name)) {
+      bucket.alias = PyRef::borrow(name);  // the old one, a str, goes without running code
+      return bucket.slot;
+    }
   }
+}
+
+PyObject* PortTable::value_of(PyObject* ports, const PortSlot& slot) const {
+  // A class changed since has a new tag (0 until it is looked up again).
+  if (slot.unshadowed && type_version_ != 0 && Py_TYPE(ports)->tp_version_tag == type_version_) {
+    PyObject* value = PyDict_GetItemWithError(dict_, slot.name.get());  // borrowed
+    if (value != nullptr) return Py_NewRef(value);
+    if (PyErr_Occurred()) return nullptr;
+  }
+  return PyObject_GenericGetAttr(ports, slot.name.get());  // raises for a missing entry
 }
 
 std::optional<RawElements> direct_elements(const PortSlot& slot, PyObject* array, ElementUse use) {
@@ -129,17 +260,28 @@ bool plainly_writeable(PyObject* array) {
 void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
   const NetStore& store = store_of(design);
   check_nets(store, slot);
+  if (elements.type == ElementType::Bool || slot.cols <= 64) {
+    read_words(store, slot, elements);
+    return;
+  }
   const NetId* nets = slot.nets.data();
   pack_elements(slot.nets.size(), [&](size_t i) { return store.value(nets[i]); }, slot.cols, elements);
 }
 
 void drive_nets(HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
-  check_nets(store_of(design), slot);
+  const NetStore& store = store_of(design);
+  check_nets(store, slot);
+  if (slot.distinct && (elements.type == ElementType::Bool || slot.cols <= 64)) {
+    drive_words(design, store, slot, elements);
+    return;
+  }
   const NetId* nets = slot.nets.data();
   const size_t n = slot.nets.size();
-  // Bits beyond the net list are dropped; nets beyond the bits keep their values.
+  // Bits beyond the net list are dropped; nets beyond the bits keep their values. The
+  // write rule leaves a stuck net and an equal value alone, so only the others are
+  // written: most bits of a port keep their value from one write to the next.
   unpack_elements(elements, slot.cols, [&](size_t i, Bit b) {
-    if (i < n) design.set_net(nets[i], b);
+    if (i < n && !store.is_stuck(nets[i]) && store.value(nets[i]) != b) design.set_net(nets[i], b);
   });
 }
 

@@ -30,6 +30,8 @@ struct PortSlot {
   ElementType type = ElementType::Unsupported;
   bool output = false;
   bool direct = false;               // descr set, nets found and in the store, a chunk size for `type`
+  bool unshadowed = false;           // the class had no attribute of the name
+  bool distinct = false;             // no net stands twice in `nets`
   uint32_t cols = 0;
   NetId max_net = 0;
   std::vector<NetId> nets;           // as port_nets gave them
@@ -44,7 +46,7 @@ class PortTable {
   // From the Ports instance dictionary and the design, after the ports are set up. Never
   // fails with a Python error: a port it cannot vouch for gets no slot or no direct
   // access.
-  static std::unique_ptr<PortTable> build(PyObject* ports_dict, const HardwareDesign& design);
+  static std::unique_ptr<PortTable> build(PyObject* ports, PyObject* ports_dict, const HardwareDesign& design);
   PortTable() = default;
   PortTable(const PortTable&) = delete;
   PortTable& operator=(const PortTable&) = delete;
@@ -53,12 +55,29 @@ class PortTable {
   // value), or null.
   const PortSlot* find(PyObject* name) const noexcept;
 
+  // object.__getattribute__(ports, slot's name), a new reference or null with the error
+  // set: while the class is as it was, a name that is no attribute of it is looked up in
+  // the dictionary alone, as the generic lookup then does.
+  PyObject* value_of(PyObject* ports, const PortSlot& slot) const;
+
   // For the owner's tp_traverse.
   int visit(visitproc visit, void* arg) const noexcept;
 
  private:
+  // Open addressing on the names' hashes, each bucket with what the probe compares.
+  struct Bucket {
+    PyObject* name = nullptr;  // the slot's; null: empty
+    Py_hash_t hash = 0;
+    const PortSlot* slot = nullptr;
+    // The last other str found equal to the name, held so that its address stays its
+    // own: code that names ports by strs of its own (from a file, say) passes the same
+    // objects again and again.
+    mutable PyRef alias;
+  };
   std::vector<PortSlot> slots_;
-  std::vector<int32_t> index_;  // open addressing on the names' hashes; -1 empty
+  std::vector<Bucket> index_;
+  PyObject* dict_ = nullptr;      // the Ports object's instance dictionary, which stays its own
+  unsigned int type_version_ = 0;  // the class's version tag when `unshadowed` was decided; 0: none
 };
 
 enum class ElementUse : uint8_t { Read, Overwrite };

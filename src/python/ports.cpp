@@ -113,11 +113,12 @@ PyObject* lookup_by_text(PyObject* self, PyObject* name) {
 }
 
 // The port's name was valid text when the table was made, and the table's direction is
-// that of the name sets.
+// that of the name sets. A table exists only once construction has let go of the Ports
+// object, which nothing borrows exclusively after that: the shared borrow could neither
+// fail nor be seen, and is not taken.
 PyObject* lookup_port(PyObject* self, const PortSlot& slot) {
   PortsObject* ports = as_ports(self);
-  Borrow borrow = borrow_ports(ports);
-  PyRef value = PyRef::steal(PyObject_GenericGetAttr(self, slot.name.get()));
+  PyRef value = PyRef::steal(ports->table->value_of(self, slot));
   if (!value) return nullptr;
   if (!slot.output) return value.release();
   DesignObject& owner = design_of(ports);
@@ -177,14 +178,14 @@ int drive_after_failed_copy(PortsObject* ports, const PortSlot* slot, std::strin
   return -1;
 }
 
+// As lookup_port, without the shared borrow of the Ports object.
 int assign_port(PyObject* self, const PortSlot& slot, PyObject* value) {
   PortsObject* ports = as_ports(self);
-  Borrow borrow = borrow_ports(ports);
   if (slot.output) {
     raise_message(Message::OutputPortSet, slot.text);
     return -1;
   }
-  PyRef stored = PyRef::steal(PyObject_GenericGetAttr(self, slot.name.get()));
+  PyRef stored = PyRef::steal(ports->table->value_of(self, slot));
   if (!stored) return -1;
   auto elements = direct_elements(slot, stored.get(), ElementUse::Overwrite);
   // copyto's result for the values it takes without running Python code, which is
@@ -353,7 +354,7 @@ void finish_ports(PyObject* ports, const HardwareDesign& design) {
     PyErr_Clear();  // every access then takes the checked path
     return;
   }
-  delete std::exchange(obj->table, PortTable::build(dict.get(), design).release());
+  delete std::exchange(obj->table, PortTable::build(ports, dict.get(), design).release());
 }
 
 }  // namespace tesvori::py

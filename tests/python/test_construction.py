@@ -32,6 +32,20 @@ def test_default_arrays_and_modules():
         assert array.shape == (1,) and array.dtype == np.uint and array[0] == 0
 
 
+def test_the_instance_dictionary_holds_ports_then_modules_and_what_is_set_later():
+    d = counter()
+    ports = d.ports
+    d.note = 1  # before anything asked for the dictionary
+    assert list(vars(d)) == ["ports", "modules", "note"] and vars(d) is vars(d)
+    assert vars(d)["ports"] is ports and d.note == 1
+    del vars(d)["note"]
+    vars(d)["later"] = 2
+    assert not hasattr(d, "note") and d.later == 2
+    d.ports.en = 1
+    d.eval_clocked(2)
+    assert ports.count[0] == 2
+
+
 def test_configured_array_and_shape():
     d = counter(count=PC(shape=(1, 4), dtype=np.uint8), unknown=PC(clock=True))
     assert d.ports.count.dtype == np.uint8 and d.ports.count.shape == (4,)

@@ -142,3 +142,25 @@ def test_a_design_reached_again_after_its_ports_held_it_has_its_ports():
     del ports
     gc.collect()
     assert ref() is None
+
+
+def test_designs_parked_together_are_each_reached_with_their_ports():
+    # Each design reached again puts its own entry back while the others stay parked; a
+    # design that never was keeps its attributes meanwhile.
+    with CollectorOff():
+        kept = counter()
+        pairs = [(weakref.ref(d), d.ports) for d in (counter(), counter(), counter())]
+        refs = [ref for ref, _ in pairs]
+        for i, (ref, ports) in enumerate(pairs):
+            ports.en = 1
+            ref().eval_clocked(i + 1)
+            assert ref().ports is ports and ports.count[0] == i + 1
+            kept.ports.en = 1
+            kept.eval_clocked(1)
+            kept.steps = i + 1
+        assert kept.ports.count[0] == 3 and sorted(vars(kept)) == ["modules", "ports", "steps"]
+        del ref, ports, pairs
+    gc.collect()  # the designs reached again are cycles with their Ports objects
+    assert [r() for r in refs] == [None, None, None]
+    kept.eval_clocked(1)
+    assert kept.ports.count[0] == 4

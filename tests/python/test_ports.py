@@ -103,6 +103,24 @@ def test_special_attributes_read_normally():
     assert not hasattr(p, "nothing")
 
 
+@pytest.mark.parametrize("built_before", [True, False], ids=["design built before", "design built after"])
+def test_a_class_attribute_of_a_port_name_is_honoured_while_it_stands(built_before):
+    # object.__getattribute__ takes a data descriptor of the class before the dictionary.
+    d = logic() if built_before else None
+    tesvori.Ports.a = tesvori.Ports.y_not = property(lambda self: "from the class")
+    try:
+        d = d or logic()
+        assert d.ports.a == "from the class"
+        with pytest.raises(AttributeError) as info:
+            d.ports.y_not  # an output's value must be an array to be refreshed
+        assert info.value.args == ("y_not",)
+    finally:
+        del tesvori.Ports.a, tesvori.Ports.y_not
+    d.ports.a = 0x0F
+    d.eval()
+    assert list(d.ports.a) == [0x0F] and d.ports.y_not[0] == 0xF0
+
+
 class Name(str):
     pass
 
@@ -252,3 +270,29 @@ def test_a_write_that_numpy_completes_and_then_fails_drives_what_the_array_holds
     assert d.ports.y16.tobytes() == d.ports.a16.tobytes()
     d.ports.a16 = 2  # and the port goes on as before
     assert d.ports.y16.tolist() == [2.0]
+
+
+@pytest.mark.parametrize("config, spell", [
+    ({}, lambda bits: sum(b << i for i, b in enumerate(bits))),
+    ({"a": PC(shape=(1, 3), dtype=np.bool_)}, lambda bits: np.array(bits, dtype=bool)),
+], ids=["one integer", "one bool per bit"])
+def test_a_port_that_names_a_net_twice_writes_it_for_each_bit_in_order(tmp_path, config, spell):
+    # Net 2 is bits 0 and 2 of `a`: the later bit has the last word.
+    module = {
+        "attributes": {"top": "1"},
+        "ports": {"a": {"direction": "input", "bits": [2, 3, 2]}, "y": {"direction": "output", "bits": [2, 3]}},
+        "cells": {},
+        "netnames": {"a": {"bits": [2, 3, 2]}, "y": {"bits": [2, 3]}, "n2": {"bits": [2]}, "n3": {"bits": [3]}},
+    }
+    (tmp_path / "top.json").write_text(json.dumps({"modules": {"top": module}}))
+    (tmp_path / "top.torder").write_text("module top\n")
+    d = tesvori.HardwareDesign(tmp_path / "top.json", tmp_path / "top.torder", config)
+
+    def counts():
+        rising, falling = d.toggle_count("rising")[""], d.toggle_count("falling")[""]
+        return [(rising[n], falling[n]) for n in ("n2", "n3")]
+
+    d.ports.a = spell([1, 1, 0])  # net 2 rises and falls again
+    assert d.ports.y[0] == 0b10 and counts() == [(1, 1), (1, 0)]
+    d.ports.a = spell([1, 0, 1])
+    assert d.ports.y[0] == 0b01 and counts() == [(2, 1), (1, 1)]

@@ -101,7 +101,9 @@ namespace tesvori {
 // its visit record, a truth table over its input nets; so is a word-level combinational
 // cell with one output net and at most four input nets, whose table the schedule takes
 // from the cell's own rule at construction (and only when that rule writes the output for
-// every combination). Every other cell by its rule, through its SimCell.
+// every combination). Every other cell by its rule, through its SimCell. A word-level
+// cell whose output nets all have the same marks of rule 3 (one driver each, the same
+// readers: a word read whole by the next word) marks them once when any of them changed.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 

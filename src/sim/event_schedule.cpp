@@ -101,7 +101,9 @@ namespace tesvori {
 // its visit record, a truth table over its input nets; so is a word-level combinational
 // cell with one output net and at most four input nets, whose table the schedule takes
 // from the cell's own rule at construction (and only when that rule writes the output for
-// every combination). Every other cell by its rule, through its SimCell.
+// every combination). Every other cell by its rule, through its SimCell. A word-level
+// cell whose output nets all have the same marks of rule 3 (one driver each, the same
+// readers: a word read whole by the next word) marks them once when any of them changed.
 //
 // Tie cells have no input: rule 1 runs them once, and rules 2 and 3 again as drivers.
 
@@ -493,8 +495,9 @@ class EventSchedule::Builder {
       } else if (form.mode == eval::FastMode::Word) {
         r.rule = word_rule(c.kind);
         r.form = VisitForm::Word;
-        if (is_flip_flop(c.kind)) continue;
         collect(c);
+        r.out_id = same_in_pass_marks(writes_);
+        if (is_flip_flop(c.kind)) continue;
         sort_unique(reads_);
         if (writes_.size() != 1 || reads_.size() > 4 || std::binary_search(reads_.begin(), reads_.end(), writes_[0]))
           continue;
@@ -512,6 +515,30 @@ class EventSchedule::Builder {
         }
       }
     }
+  }
+
+  // The number of a net whose in-pass marks (rule 3) are those of every net of `nets`, or
+  // 0 when they differ or some net has several driver pins: for a word-level cell whose
+  // output nets all go to the same readers, as a word commonly feeds one other word,
+  // whose writes then mark that one list however many bits changed.
+  uint32_t same_in_pass_marks(const std::vector<NetId>& nets) const {
+    if (nets.empty()) return 0;
+    auto entries = [&](uint32_t n) {
+      const InPassFanout& f = s_.in_pass_[n];
+      return std::pair{f.first, std::span<const uint32_t>(s_.more_cells_.data() + (f.more_begin & ~kDynamicNet),
+                                                          s_.more_cells_.data() + f.more_end)};
+    };
+    const uint32_t first = id(nets[0]);
+    if (s_.in_pass_[first].more_begin & kDynamicNet) return 0;
+    const auto [head, more] = entries(first);
+    for (size_t k = 1; k < nets.size(); ++k) {
+      const uint32_t n = id(nets[k]);
+      if (n == first) continue;
+      if (s_.in_pass_[n].more_begin & kDynamicNet) return 0;
+      const auto [h, m] = entries(n);
+      if (h[0] != head[0] || h[1] != head[1] || !std::equal(m.begin(), m.end(), more.begin(), more.end())) return 0;
+    }
+    return first;
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
@@ -835,7 +862,15 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
         if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_id, marks);
       } else if (r.form == VisitForm::Word) {
         r.rule(cells[i], ctx);
-        if (!s.change_log_empty()) take_cell_changes(cells, i, s);
+        if (r.out_id != 0 && !s.change_log_overflowed()) {
+          // Every output net marks the same cells: once for all of them.
+          if (!s.change_log_empty()) {
+            s.clear_change_log();
+            take_net_change(i, r.out_id, marks);
+          }
+        } else if (!s.change_log_empty()) {
+          take_cell_changes(cells, i, s);
+        }
       } else if (r.form == VisitForm::FlipFlop) {
         if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();

@@ -193,7 +193,9 @@ class EventSchedule {
       WordRule rule;     // Word
     };
     NetId out = 0;
-    uint32_t out_id = 0;  // out's number in the per-net tables
+    // out's number in the per-net tables; for a Word cell, a net whose in-pass marks
+    // stand for those of all its outputs, or 0.
+    uint32_t out_id = 0;
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
     VisitForm form = VisitForm::ByRule;
   };

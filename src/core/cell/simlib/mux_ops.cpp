@@ -178,15 +178,25 @@ void eval_mux(SimCell& c, EvalContext& ctx) {
   if (c.needs_range_check != 0 || (f & kShapeFast) == 0) [[unlikely]]
     return eval_mux_wide(c, ctx);
   NetStore& store = ctx.store;
-  // Both sources are gathered before S is known: the loads of S, of the sources and of Y
-  // then overlap instead of waiting on each other. The cell was range-checked, so reading
-  // the source it does not pick changes nothing.
+  // Sources that are runs or constants are both gathered before S is known: the loads of
+  // S, of the sources and of Y then overlap instead of waiting on each other. The cell was
+  // range-checked, so reading the source it does not pick changes nothing. A listed
+  // source costs a load per net and is read only when picked.
   const Bit s = store.value(c.slots[kSlotMuxS]);
   const uint32_t ny = c.slots[kSlotY + 1];
-  const uint64_t a = gather_slot64(store, ctx.pool, c, kSlotA, kSlotMuxFirst, kShapeRunA, kShapeConstA);
-  const uint64_t b = gather_slot64(store, ctx.pool, c, kSlotB, kSlotMuxFirst + 1, kShapeRunB, kShapeConstB);
+  auto source = [&](Bit b) {
+    return b ? gather_slot64(store, ctx.pool, c, kSlotB, kSlotMuxFirst + 1, kShapeRunB, kShapeConstB)
+             : gather_slot64(store, ctx.pool, c, kSlotA, kSlotMuxFirst, kShapeRunA, kShapeConstA);
+  };
+  uint64_t v;
+  if ((f & (kShapeRunA | kShapeConstA)) != 0 && (f & (kShapeRunB | kShapeConstB)) != 0) {
+    const uint64_t a = source(0), b = source(1);
+    v = s ? b : a;
+  } else {
+    v = source(s);
+  }
   const uint32_t n = std::min(c.slots[(s ? kSlotB : kSlotA) + 1], ny);
-  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotMuxFirst + 2, kShapeRunY, n, s ? b : a);
+  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotMuxFirst + 2, kShapeRunY, n, v);
 }
 
 void eval_pmux(SimCell& c, EvalContext& ctx) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -230,24 +231,35 @@ bool replay(const std::string& netlist, const std::string& torder, const Stimulu
   for (const SimCell& c : d.cells()) ++by_family[static_cast<int>(kCellFamily[static_cast<size_t>(c.kind)])];
   r.cells = d.cells().size();
   r.family = static_cast<CellFamily>(std::max_element(by_family, by_family + 3) - by_family);
-  auto write = [&](const Step& step) {
-    for (const PortValue& v : step) {
-      auto it = inputs.find(v.name);
-      if (it == inputs.end()) continue;
-      for (size_t i = 0; i < it->second.size(); ++i) d.set_net(it->second[i], i < v.bits.size() ? v.bits[i] : 0);
-    }
+  // Each step's ports found by name once, before the timed part: the replay measures the
+  // design's writes, not the bench's name lookups.
+  struct PortWrite {
+    std::span<const NetId> nets;
+    const std::vector<Bit>* bits;
+  };
+  auto resolve = [&](const Step& step) {
+    std::vector<PortWrite> writes;
+    for (const PortValue& v : step)
+      if (auto it = inputs.find(v.name); it != inputs.end()) writes.push_back({it->second, &v.bits});
+    return writes;
+  };
+  std::vector<std::vector<PortWrite>> steps;
+  for (const Step& step : s.steps) steps.push_back(resolve(step));
+  auto write = [&](const std::vector<PortWrite>& step) {
+    for (const PortWrite& w : step)
+      for (size_t i = 0; i < w.nets.size(); ++i) d.set_net(w.nets[i], i < w.bits->size() ? (*w.bits)[i] : 0);
   };
   auto check = [](const Status<SimError>& st) {
     if (!st.ok()) internal_failure("bench: " + sim_error_message(st.error()));
   };
   d.reset_state();
-  write(s.warmup);
+  write(resolve(s.warmup));
   check(s.clock.empty() ? eval(d, {}) : run_clock_cycles(d, 2, {}));
   uint64_t sink = 0;
   while (r.seconds < min_seconds) {
     uint64_t v0 = d.cell_evaluations();
     auto t0 = Clock::now();
-    for (const Step& step : s.steps) {
+    for (const auto& step : steps) {
       write(step);
       check(eval(d, {}));
       for (auto nets : outputs)

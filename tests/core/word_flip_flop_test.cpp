@@ -3,6 +3,7 @@
 // registers whose D holds their own Q bits.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,50 @@ TEST(WordFlipFlop, SamplesDataAtPassStart) {
     EvalContext ctx{r.b.store, r.b.pool};
     eval_word_cell(r.b.cell, ctx);
     EXPECT_EQ(r.Q(), "01");
+  }
+}
+
+// An edge at every width and layout, with Q bits stuck and D written again within the
+// pass: Q takes D as the pass began, pair by pair up to the shorter list, a stuck bit
+// keeps its level, and each changed bit is counted once.
+TEST(WordFlipFlop, LoadAtEveryWidthWithStuckBits) {
+  std::mt19937_64 rng(5);
+  for (const char* type : {"$dff", "$adffe", "$aldff"}) {
+    for (Layout layout : kLayouts) {
+      for (size_t width : {0, 1, 42, 63, 64, 65, 100}) {
+        for (size_t q_width : {width, width + 1, width / 2}) {
+          SCOPED_TRACE(std::string(type) + " " + layout_name(layout) + " D " + std::to_string(width) + " Q " +
+                       std::to_string(q_width));
+          Reg r(type, width,
+                {{"CLK_POLARITY", 1}, {"EN_POLARITY", 1}, {"ARST_POLARITY", 1}, {"ALOAD_POLARITY", 1},
+                 {"WIDTH", static_cast<uint32_t>(q_width)}, {"ARST_VALUE", 0}},
+                layout, q_width);
+          r.set(r.en, 1);
+          for (NetId n : r.d) r.set(n, rng() & 1);
+          for (NetId n : r.q) r.set(n, rng() & 1);
+          std::vector<bool> stuck(q_width);
+          for (size_t i = 0; i < q_width; ++i)
+            if (rng() % 4 == 0) {
+              stuck[i] = true;
+              r.b.store.stick_net(r.q[i], rng() & 1);
+            }
+          r.eval();  // clock low: the edge memory
+          const Bits d = r.b.get(r.d), q_before = r.b.get(r.q);
+          std::vector<uint64_t> counts;
+          for (NetId n : r.q) counts.push_back(r.b.store.total_count(n));
+          r.b.store.begin_pass();
+          for (NetId n : r.d) r.set(n, rng() & 1);  // an earlier cell of the pass
+          r.set(r.clk, 1);
+          EvalContext ctx{r.b.store, r.b.pool};
+          eval_word_cell(r.b.cell, ctx);
+          for (size_t i = 0; i < q_width; ++i) {
+            const Bit want = i < width && !stuck[i] ? d[i] : q_before[i];
+            ASSERT_EQ(r.b.store.value(r.q[i]), want) << "Q bit " << i;
+            EXPECT_EQ(r.b.store.total_count(r.q[i]) - counts[i], want != q_before[i] ? 1u : 0u) << "Q bit " << i;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -216,6 +216,8 @@ void check_cell(const RunCell& k, const Wiring& w, const std::vector<size_t>& st
   Bits ref = reference(k.type, a, b, s, w.y.size(), false);
   size_t written = w.y.size();
   if (k.type == "$mux") written = std::min(written, (s.at(0) ? b : a).size());
+  if (k.type == "$pmux" && std::all_of(s.begin(), s.end(), [](uint8_t v) { return v == 0; }))
+    written = std::min(written, a.size());
   store.begin_pass();
   EvalContext ctx{store, pool};
   eval_word_cell(cell, ctx);
@@ -280,6 +282,54 @@ TEST(WordRun, StuckBitsInsideAnOutputRun) {
           next += static_cast<NetId>(n);
           w.nets = next + 3;
           check_cell(k, w, stuck, rng, false);
+        }
+      }
+    }
+  }
+}
+
+// The multiplexers with lists of other lengths than Y, on runs or spread, with stuck
+// bits in Y: $mux writes the first min(|source|, |Y|) bits of the source it picks, $pmux
+// the slice of B its highest select bit picks (0 past B's end) or, with no select bit,
+// the first min(|A|, |Y|) bits of A. Each shape runs with many select values.
+TEST(WordRun, MultiplexerListLengths) {
+  std::mt19937_64 rng(21);
+  struct Shape {
+    const char* type;
+    uint32_t a, b, s, y;
+  };
+  std::vector<Shape> shapes;
+  for (uint32_t n : kCellWidths) {
+    shapes.push_back({"$mux", n, n, 1, n});
+    shapes.push_back({"$mux", n, n / 2, 1, n});
+    shapes.push_back({"$mux", n + 3, n, 1, n});
+    shapes.push_back({"$pmux", n, 3 * n, 3, n});
+    shapes.push_back({"$pmux", n / 2, 2 * n + n / 2, 3, n});  // B ends inside the last slice
+    shapes.push_back({"$pmux", n + 5, n, 1, n});
+  }
+  shapes.push_back({"$pmux", 8, 8 * 64, 64, 8});
+  for (const Shape& sh : shapes) {
+    for (bool spread : {false, true}) {
+      for (const auto& stuck : stuck_sets(sh.y, rng)) {
+        for (int trial = 0; trial < 6; ++trial) {
+          SCOPED_TRACE(std::string(sh.type) + " |A|=" + std::to_string(sh.a) + " |B|=" + std::to_string(sh.b) +
+                       " |S|=" + std::to_string(sh.s) + " |Y|=" + std::to_string(sh.y) +
+                       (spread ? ", spread" : ", runs") + ", " + std::to_string(stuck.size()) + " stuck");
+          Wiring w;
+          NetId next = 2;
+          auto take = [&](size_t m) {
+            auto r = run_of(next, m);
+            next += static_cast<NetId>(m);
+            if (spread) std::shuffle(r.begin(), r.end(), rng);
+            return r;
+          };
+          w.a = take(sh.a);
+          w.b = take(sh.b);
+          w.s = take(sh.s);
+          w.y = run_of(next, sh.y);
+          next += sh.y;
+          w.nets = next + 3;
+          check_cell(RunCell{sh.type, true, true}, w, stuck, rng, false);
         }
       }
     }

@@ -37,6 +37,8 @@ Result<SimCell, CellError> build_pmux(const CellInputs& in) {
   c.kind = CellKind::Pmux;
   c.flags = set_operands(c, in.pool, a, b, y);
   c.set_span(kSlotSelS, s);
+  if (c.flags & kShapeRunB) c.slots[kSlotPmuxFirstB] = in.pool.words[b.offset];
+  if (c.flags & kShapeRunY) c.slots[kSlotPmuxFirstY] = in.pool.words[y.offset];
   if (s.size <= 64 && y.size <= 64) c.flags |= kShapeFast;
   return c;
 }
@@ -176,36 +178,49 @@ void eval_mux(SimCell& c, EvalContext& ctx) {
   if (c.needs_range_check != 0 || (f & kShapeFast) == 0) [[unlikely]]
     return eval_mux_wide(c, ctx);
   NetStore& store = ctx.store;
+  // Sources that are runs or constants are both gathered before S is known: the loads of
+  // S, of the sources and of Y then overlap instead of waiting on each other. The cell was
+  // range-checked, so reading the source it does not pick changes nothing. A listed
+  // source costs a load per net and is read only when picked.
   const Bit s = store.value(c.slots[kSlotMuxS]);
-  const int slot = s ? kSlotB : kSlotA;
-  const uint32_t n = std::min(c.slots[slot + 1], c.slots[kSlotY + 1]);
-  const uint32_t first = c.slots[kSlotMuxFirst + s];
+  const uint32_t ny = c.slots[kSlotY + 1];
+  auto source = [&](Bit b) {
+    return b ? gather_slot64(store, ctx.pool, c, kSlotB, kSlotMuxFirst + 1, kShapeRunB, kShapeConstB)
+             : gather_slot64(store, ctx.pool, c, kSlotA, kSlotMuxFirst, kShapeRunA, kShapeConstA);
+  };
   uint64_t v;
-  if (f & (s ? kShapeRunB : kShapeRunA))
-    v = gather_run64(store, first, n);
-  else if (f & (s ? kShapeConstB : kShapeConstA))
-    v = gather_constants64(store, first, n);
-  else
-    v = gather_list64(store, span_nets(ctx.pool, c.span(slot)), n);
+  if ((f & (kShapeRunA | kShapeConstA)) != 0 && (f & (kShapeRunB | kShapeConstB)) != 0) {
+    const uint64_t a = source(0), b = source(1);
+    v = s ? b : a;
+  } else {
+    v = source(s);
+  }
+  const uint32_t n = std::min(c.slots[(s ? kSlotB : kSlotA) + 1], ny);
   scatter_slot64(store, ctx.pool, c, kSlotY, kSlotMuxFirst + 2, kShapeRunY, n, v);
 }
 
 void eval_pmux(SimCell& c, EvalContext& ctx) {
-  if (c.needs_range_check != 0 || (c.flags & kShapeFast) == 0) [[unlikely]]
+  const uint8_t f = c.flags;
+  if (c.needs_range_check != 0 || (f & kShapeFast) == 0) [[unlikely]]
     return eval_pmux_wide(c, ctx);
-  List s = list_of(c, ctx.pool, kSlotSelS, 0);
-  List y = list_of(c, ctx.pool, kSlotY, kShapeRunY);
-  uint32_t w = y.size;
-  uint64_t sel = gather_list64(ctx.store, s.nets, s.size);
+  NetStore& store = ctx.store;
+  const uint32_t w = c.slots[kSlotY + 1];
+  const uint64_t sel = gather_list64(store, span_nets(ctx.pool, c.span(kSlotSelS)), c.slots[kSlotSelS + 1]);
+  uint64_t v = 0;
+  uint32_t n = w;
   if (sel == 0) {
-    List a = list_of(c, ctx.pool, kSlotA, kShapeRunA);
-    uint32_t n = std::min(a.size, w);
-    scatter64(ctx.store, y.nets, n, y.run, gather64(ctx.store, a.nets, n, a.run));
+    n = std::min(c.slots[kSlotA + 1], w);
+    v = gather64(store, span_nets(ctx.pool, c.span(kSlotA)), n, (f & kShapeRunA) != 0);
   } else {
-    List b = list_of(c, ctx.pool, kSlotB, kShapeRunB);
-    uint64_t k = 63 - static_cast<uint64_t>(std::countl_zero(sel));
-    scatter64(ctx.store, y.nets, w, y.run, slice64(ctx.store, b, k * w, w));
+    const uint32_t start = static_cast<uint32_t>(63 - std::countl_zero(sel)) * w;
+    const uint32_t nb = c.slots[kSlotB + 1];
+    if (start < nb) {
+      const uint32_t avail = std::min(w, nb - start);
+      v = (f & kShapeRunB) ? gather_run64(store, c.slots[kSlotPmuxFirstB] + start, avail)
+                           : gather_list64(store, span_nets(ctx.pool, c.span(kSlotB)) + start, avail);
+    }
   }
+  scatter_slot64(store, ctx.pool, c, kSlotY, kSlotPmuxFirstY, kShapeRunY, n, v);
 }
 
 void eval_bmux(SimCell& c, EvalContext& ctx) {

@@ -5,7 +5,8 @@
 //         nets of A, B and Y where they are runs, or for A and B the positions naming
 //         net 1 where they are constant lists (kShapeConstA/B, word_access.h).
 //         kShapeFast: |A|, |B| and |Y| at most 64.
-//   Pmux: slots[0..1] A, slots[2..3] B, slots[4..5] Y, slots[6..7] S (span).
+//   Pmux: slots[0..1] A, slots[2..3] B, slots[4..5] Y, slots[6..7] S (span), slots[8..9] the
+//         first nets of B and Y where they are runs.
 //   Bmux: slots[0..1] A, slots[2..3] empty, slots[4..5] Y, slots[6..7] S (span).
 //         kShapeFast (both): |S| and |Y| at most 64.
 //
@@ -26,6 +27,8 @@ namespace tesvori::word {
 inline constexpr int kSlotMuxS = 6;   // Mux: one net
 inline constexpr int kSlotMuxFirst = 7;  // Mux: first nets of A, B, Y in slots[7], slots[8], slots[9]
 inline constexpr int kSlotSelS = 6;   // Pmux, Bmux: span slots[6], slots[7]
+inline constexpr int kSlotPmuxFirstB = 8;
+inline constexpr int kSlotPmuxFirstY = 9;
 
 void eval_mux(SimCell& c, EvalContext& ctx);
 void eval_pmux(SimCell& c, EvalContext& ctx);

@@ -135,6 +135,13 @@ void load(const SimCell& c, EvalContext& ctx, int source_slot) {
   uint32_t n = std::min(src.size, q.size);
   bool checked = c.needs_range_check != 0;
   bool run_q = (c.flags & kShapeRunY) != 0;
+  if (n <= 64 && !checked) {
+    const uint32_t* nets = span_nets(ctx.pool, src);
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(ctx.store.value_at_pass_start(nets[i])) << i;
+    scatter64(ctx.store, span_nets(ctx.pool, q), n, run_q, v);
+    return;
+  }
   uint64_t one;
   uint64_t* limbs = n <= 64 ? &one : scratch_limbs(limbs_for(n));
   sample(ctx.store, span_nets(ctx.pool, src), n, checked, limbs);

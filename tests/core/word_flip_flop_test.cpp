@@ -99,6 +99,7 @@ TEST(WordFlipFlop, ResetOfEdgeMemoryByPolarity) {
       {"$aldff", with({{"CLK_POLARITY", 0}, {"ALOAD_POLARITY", 1}}), kStatePrevClk},
       {"$adffe", with({{"CLK_POLARITY", 1}, {"ARST_POLARITY", 0}}), kStatePrevAsync},
       {"$adffe", with({{"CLK_POLARITY", 0}, {"ARST_POLARITY", 0}}), kStatePrevClk | kStatePrevAsync},
+      {"$adffe", with({{"CLK_POLARITY", 1}, {"ARST_POLARITY", 1}}), 0},
   };
   for (const Case& c : cases) {
     Reg r(c.type, 1, c.params);

@@ -153,6 +153,10 @@ constexpr bool is_flip_flop_form(NetForm form) {
   return false;
 }
 constexpr bool is_flip_flop(CellKind kind) { return is_flip_flop_form(kCellNetForm[static_cast<size_t>(kind)]); }
+// Whether a flip-flop of the form has an asynchronous input (reset or load) whose level it
+// remembers beside its clock's.
+constexpr bool has_async_input_form(NetForm form) { return form == NetForm::Aldff || form == NetForm::Adffe; }
+constexpr bool has_async_input(CellKind kind) { return has_async_input_form(kCellNetForm[static_cast<size_t>(kind)]); }
 
 // The Yosys cell types of each Gate and Word kind, as arrays named after the kind.
 namespace cell_type_lists {

@@ -218,7 +218,7 @@ void eval_adffe(SimCell& c, EvalContext& ctx) {
 void reset_flip_flop_memory(SimCell& c) {
   Bit clk_polarity = (c.flags & kFlagClkPolarity) != 0;
   uint8_t state = with_state(c.state, kStatePrevClk, !clk_polarity);
-  if (c.kind == CellKind::Aldff || c.kind == CellKind::Adffe) {
+  if (has_async_input(c.kind)) {
     // kFlagAloadPolarity and kFlagArstPolarity share one bit.
     Bit async_polarity = (c.flags & kFlagArstPolarity) != 0;
     state = with_state(state, kStatePrevAsync, !async_polarity);

@@ -644,7 +644,8 @@ void EventSchedule::materialize(std::span<SimCell> cells) {
   }
 }
 
-void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
+bool EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
+  bool marked = true;
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
@@ -654,11 +655,13 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     first_pass_visits_all_ = true;
   } else {
     uint64_t* now = now_;
+    marked = false;
     for (NetId net : store.change_log()) {
       const NetFanout& f = fanout_[index_of_[net]];
       const NetFanout& after = fanout_[index_of_[net] + 1];
       for (uint32_t p = f.begin; p < after.begin; ++p) {
         const uint32_t e = fanout_cells_[p];
+        marked |= (e & kSamplerFlag) == 0;
         set_mark(e & kSamplerFlag ? dirty_ : now, e & ~kSamplerFlag);
       }
     }
@@ -666,10 +669,12 @@ void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
     bool filtered_edges = false;
     for (NetId net : store.change_log())
       for (uint32_t k = net_groups_begin_[index_of_[net]]; k < net_groups_begin_[index_of_[net] + 1]; ++k)
-        filtered_edges |= take_clock_change(cells, store, net_groups_[k]);
+        filtered_edges |= take_clock_change(cells, store, net_groups_[k], marked);
     if (filtered_edges) take_filtered_edges(cells, pool, store);
+    marked |= filtered_edges;
   }
   store.clear_change_log();
+  return marked;
 }
 
 namespace {
@@ -690,9 +695,10 @@ bool acts_at(const SimCell& c, const NetStore& store, Bit level, Bit async, Bit 
 
 // Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
-// end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
-// an edge, which take_filtered_edges decides.
-bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index) {
+// end_first_pass. Decides the unfiltered ones (`marked` set when it may have marked one);
+// gives true when some filtered one may see an edge, which take_filtered_edges decides.
+bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index,
+                                      bool& marked) {
   ClockGroup& g = groups_[index];
   if (g.taken) return false;  // logged twice: decided once, by the levels it has now
   g.taken = true;
@@ -706,6 +712,7 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
   // With the group's memory known, nothing acts unless a level moved, and a clock edge
   // needs some flip-flop active at the new level.
   if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return false;
+  marked = true;
   uint64_t* now = now_;
   for (uint32_t p = g.filtered_end; p < g.end; ++p) {
     const ClockedFlop& f = clocked_[p];
@@ -918,11 +925,12 @@ Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ct
     ctx.store.clear_changed();
     return ok_status<SimError>();
   }
+  const bool was_clear = now_clear_;
   now_clear_ = false;
-  take_outside_changes(cells, ctx.pool, ctx.store);
+  const bool marked = take_outside_changes(cells, ctx.pool, ctx.store);
   // Nothing marked for the first pass (the last settle left no marks for the next pass):
   // it visits nothing, so it writes nothing, and the settle ends after it.
-  if (checked_cells_.empty() && next_marked_word(now_, 0, words_) == words_) {
+  if (checked_cells_.empty() && ((was_clear && !marked) || next_marked_word(now_, 0, words_) == words_)) {
     if (!groups_taken_.empty() || first_pass_visits_all_) end_first_pass(ctx.store);
     ctx.store.clear_changed();
     now_clear_ = true;

@@ -70,7 +70,7 @@ class EventSchedule {
   void begin_settle(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
     if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
     now_clear_ = false;
-    take_outside_changes(cells, pool, store);
+    (void)take_outside_changes(cells, pool, store);
   }
   // Calls f(cell) for each cell marked for the first pass, in array order, and clears
   // the marks; f may not mark.
@@ -208,8 +208,9 @@ class EventSchedule {
   class Builder;
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
-  void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
-  bool take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index);
+  // Rules 1, 2, 5 and 6 before a settle; false when it marked nothing for the first pass.
+  bool take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
+  bool take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index, bool& marked);
   void take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store);
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);

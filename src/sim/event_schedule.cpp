@@ -126,9 +126,9 @@ void sort_unique(std::vector<NetId>& nets) {
 }
 
 // Every cell of [0, num_cells) marked (the words past them are not scanned).
-void mark_every_cell(std::vector<uint64_t>& marks, size_t num_cells) {
+void mark_every_cell(uint64_t* marks, size_t num_cells) {
   const size_t words = (num_cells + 63) / 64;
-  std::fill(marks.begin(), marks.begin() + static_cast<ptrdiff_t>(words), ~uint64_t{0});
+  std::fill(marks, marks + words, ~uint64_t{0});
   if (num_cells % 64 != 0) marks[words - 1] = (uint64_t{1} << (num_cells % 64)) - 1;
 }
 
@@ -209,6 +209,8 @@ EventSchedule::ClockedFlop EventSchedule::clocked_flop(const SimCell& c, uint32_
                                                        const std::vector<uint8_t>& pins) const {
   ClockedFlop f;
   f.cell = index;
+  f.kind = c.kind;
+  f.flags = c.flags;
   if (kCellFamily[static_cast<size_t>(c.kind)] == CellFamily::Word) {
     f.active = (c.flags & kFlagClkPolarity) != 0;
     if (c.kind == CellKind::Adffe) {
@@ -255,9 +257,10 @@ class EventSchedule::Builder {
     s_.num_cells_ = cells_.size();
     s_.words_ = (cells_.size() + 63) / 64;
     // One word more, never scanned: the padding of the fanout lists marks a cell there.
-    s_.now_.assign(s_.words_ + 1, 0);
-    s_.next_.assign(s_.words_ + 1, 0);
-    s_.dirty_.assign(s_.words_ + 1, 0);
+    s_.marks_ = MarkBitsets(s_.words_ + 1);
+    s_.now_ = s_.marks_.get(0);
+    s_.next_ = s_.marks_.get(1);
+    s_.dirty_ = s_.marks_.get(2);
     padding_ = static_cast<uint32_t>(s_.words_ * 64);
   }
 
@@ -641,32 +644,37 @@ void EventSchedule::materialize(std::span<SimCell> cells) {
   }
 }
 
-void EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
+bool EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
+  bool marked = true;
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
     for (const ClockedFlop& f : clocked_)
-      if (filtered(f.form)) set_mark(dirty_.data(), f.cell);
+      if (filtered(f.form)) set_mark(dirty_, f.cell);
     all_marked_ = false;
     first_pass_visits_all_ = true;
   } else {
-    uint64_t* now = now_.data();
+    uint64_t* now = now_;
+    marked = false;
     for (NetId net : store.change_log()) {
       const NetFanout& f = fanout_[index_of_[net]];
       const NetFanout& after = fanout_[index_of_[net] + 1];
       for (uint32_t p = f.begin; p < after.begin; ++p) {
         const uint32_t e = fanout_cells_[p];
-        set_mark(e & kSamplerFlag ? dirty_.data() : now, e & ~kSamplerFlag);
+        marked |= (e & kSamplerFlag) == 0;
+        set_mark(e & kSamplerFlag ? dirty_ : now, e & ~kSamplerFlag);
       }
     }
     // After every mark of rule 6, whatever the order of the log.
     bool filtered_edges = false;
     for (NetId net : store.change_log())
       for (uint32_t k = net_groups_begin_[index_of_[net]]; k < net_groups_begin_[index_of_[net] + 1]; ++k)
-        filtered_edges |= take_clock_change(cells, store, net_groups_[k]);
+        filtered_edges |= take_clock_change(cells, store, net_groups_[k], marked);
     if (filtered_edges) take_filtered_edges(cells, pool, store);
+    marked |= filtered_edges;
   }
   store.clear_change_log();
+  return marked;
 }
 
 namespace {
@@ -674,19 +682,23 @@ namespace {
 // Whether a flip-flop of rule 5 acts when evaluated at these levels with this edge
 // memory, by its kind's own statement of its edges. Before a pass, EN reads as the pass
 // will find it at its start.
+bool acts_at(CellKind kind, uint8_t flags, Bit level, Bit async, Bit en, Bit prev, Bit prev_async) {
+  if (eval::is_single_bit_flip_flop(kind)) return eval::rising_edge(level, prev);
+  return word::register_load(kind, flags, {level, async, en, prev, prev_async}) != word::RegisterLoad::None;
+}
 bool acts_at(const SimCell& c, const NetStore& store, Bit level, Bit async, Bit prev, Bit prev_async) {
-  if (eval::is_single_bit_flip_flop(c.kind)) return eval::rising_edge(level, prev);
   const Bit en = c.kind == CellKind::Adffe ? store.value(c.slots[word::kSlotEn]) : 0;
-  return word::register_load(c.kind, c.flags, {level, async, en, prev, prev_async}) != word::RegisterLoad::None;
+  return acts_at(c.kind, c.flags, level, async, en, prev, prev_async);
 }
 
 }  // namespace
 
 // Rule 5, for a group whose clock or asynchronous input was logged. Every one of its
 // flip-flops ends the first pass with those levels recorded: by its visit, or by
-// end_first_pass. Decides the unfiltered ones; gives true when some filtered one may see
-// an edge, which take_filtered_edges decides.
-bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index) {
+// end_first_pass. Decides the unfiltered ones (`marked` set when it may have marked one);
+// gives true when some filtered one may see an edge, which take_filtered_edges decides.
+bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index,
+                                      bool& marked) {
   ClockGroup& g = groups_[index];
   if (g.taken) return false;  // logged twice: decided once, by the levels it has now
   g.taken = true;
@@ -700,7 +712,8 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
   // With the group's memory known, nothing acts unless a level moved, and a clock edge
   // needs some flip-flop active at the new level.
   if (g.lazy && g.async_level == async && (g.level == level || (!has_async && !g.any_active[level]))) return false;
-  uint64_t* now = now_.data();
+  marked = true;
+  uint64_t* now = now_;
   for (uint32_t p = g.filtered_end; p < g.end; ++p) {
     const ClockedFlop& f = clocked_[p];
     uint8_t& state = cells[f.cell].state;
@@ -719,18 +732,18 @@ bool EventSchedule::take_clock_change(std::span<SimCell> cells, const NetStore& 
 // Q = Next(D) still (or Q stuck), so it does not act; deciding clears its dirty mark.
 void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store) {
   const uint8_t* values = store.state_data();
-  uint64_t* now = now_.data();
-  uint64_t* dirty = dirty_.data();
+  uint64_t* now = now_;
+  uint64_t* dirty = dirty_;
   for (size_t w = next_marked_word(dirty, 0, words_); w < words_; w = next_marked_word(dirty, w + 1, words_)) {
     for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
       const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
       const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
       const ClockGroup& g = groups_[f.group];
       if (!g.taken) continue;
-      uint8_t& state = cells[cell].state;
       const Bit level = store.value(g.clock);
-      const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(state & kStatePrevClk);
-      if (!acts_at(cells[cell], store, level, 0, prev, 0)) continue;  // no edge: stays to be decided
+      const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(cells[cell].state & kStatePrevClk);
+      // A filtered one has no asynchronous input and no enable.
+      if (!acts_at(f.kind, f.flags, level, 0, 0, prev, 0)) continue;  // no edge: stays to be decided
       dirty[w] &= ~(uint64_t{1} << (cell & 63));
       bool acts = false;
       if (f.form == FlopForm::Filtered) {
@@ -745,7 +758,7 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
       }
       if (!acts) continue;
       // Visited in the first pass, from the memory it has now.
-      if (g.was_lazy) state = with_memory(state, prev, false, 0);
+      if (g.was_lazy) cells[cell].state = with_memory(cells[cell].state, prev, false, 0);
       set_mark(now, cell);
     }
   }
@@ -840,7 +853,7 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
 template <bool kTrack>
 uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
-  uint64_t* now = now_.data();
+  uint64_t* now = now_;
   const MarkTargets marks = mark_targets();
   const VisitRecord* const visit = visit_.data();
   uint64_t visited = 0;
@@ -887,7 +900,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
 
 void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations) {
   ctx.store.begin_pass();
-  uint64_t* now = now_.data();
+  uint64_t* now = now_;
   for (uint32_t c : checked_cells_) set_mark(now, c);
   uint32_t at = 0;
   if (groups_taken_.empty() && !first_pass_visits_all_) {
@@ -901,22 +914,33 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
     }
     end_first_pass(ctx.store);
   }
-  now_.swap(next_);
+  std::swap(now_, next_);
 }
 
 Status<SimError> EventSchedule::settle(std::span<SimCell> cells, EvalContext& ctx, const SettleHooks& hooks,
                                        uint64_t& evaluations) {
   if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
-  take_outside_changes(cells, ctx.pool, ctx.store);
-  // Nothing marked for the first pass (the last settle left no marks for the next pass):
-  // it visits nothing, so it writes nothing, and the settle ends after it.
-  if (checked_cells_.empty() && next_marked_word(now_.data(), 0, words_) == words_) {
-    if (!groups_taken_.empty() || first_pass_visits_all_) end_first_pass(ctx.store);
+  // Nothing logged since a settle that left no marks: the first pass would visit nothing.
+  if (now_clear_ && !all_marked_ && ctx.store.change_log_empty() && checked_cells_.empty()) {
     ctx.store.clear_changed();
     return ok_status<SimError>();
   }
+  const bool was_clear = now_clear_;
+  now_clear_ = false;
+  const bool marked = take_outside_changes(cells, ctx.pool, ctx.store);
+  // Nothing marked for the first pass (the last settle left no marks for the next pass):
+  // it visits nothing, so it writes nothing, and the settle ends after it.
+  if (checked_cells_.empty() && ((was_clear && !marked) || next_marked_word(now_, 0, words_) == words_)) {
+    if (!groups_taken_.empty() || first_pass_visits_all_) end_first_pass(ctx.store);
+    ctx.store.clear_changed();
+    now_clear_ = true;
+    return ok_status<SimError>();
+  }
   try {
-    return settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
+    Status<SimError> settled = settle_loop(cells.size(), ctx.store, hooks, [&] { pass(cells, ctx, evaluations); });
+    // A settle ends with a pass that changed nothing, so marked nothing for the next one.
+    now_clear_ = settled.ok();
+    return settled;
   } catch (...) {
     // The marks of the broken pass are lost: every cell for the next settle.
     mark_all(cells);

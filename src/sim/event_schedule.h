@@ -19,6 +19,7 @@
 #include "core/result.h"
 #include "core/sim_error.h"
 #include "sim/eval_pass.h"
+#include "sim/mark_bitsets.h"
 #include "sim/mark_scan.h"
 
 namespace tesvori {
@@ -68,14 +69,15 @@ class EventSchedule {
   // Rules 1, 2, 5 and 6 before a settle: marks the first pass's cells and empties the log.
   void begin_settle(std::span<SimCell> cells, const CellPool& pool, NetStore& store) {
     if (cells.size() != num_cells_) internal_failure("the schedule was built for another cell array");
-    take_outside_changes(cells, pool, store);
+    now_clear_ = false;
+    (void)take_outside_changes(cells, pool, store);
   }
   // Calls f(cell) for each cell marked for the first pass, in array order, and clears
   // the marks; f may not mark.
   template <class F>
   void take_first_pass_marks(F&& f) {
     for (uint32_t c : checked_cells_) set_mark_now(c);
-    for (size_t w = next_marked_word(now_.data(), 0, words_); w < words_; w = next_marked_word(now_.data(), w + 1, words_))
+    for (size_t w = next_marked_word(now_, 0, words_); w < words_; w = next_marked_word(now_, w + 1, words_))
       for (uint64_t bits = std::exchange(now_[w], 0); bits != 0; bits &= bits - 1)
         f(static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits))));
   }
@@ -150,6 +152,10 @@ class EventSchedule {
     } by_form = {};
     Bit active = 1;  // the clock's active level
     FlopForm form = FlopForm::Edge;
+    // The cell's, so that deciding a filtered one at an edge reads nothing of its SimCell
+    // until it acts.
+    CellKind kind{};
+    uint8_t flags = 0;
     uint32_t group = 0;
   };
   static constexpr bool filtered(FlopForm form) {
@@ -202,8 +208,9 @@ class EventSchedule {
   class Builder;
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
-  void take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
-  bool take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index);
+  // Rules 1, 2, 5 and 6 before a settle; false when it marked nothing for the first pass.
+  bool take_outside_changes(std::span<SimCell> cells, const CellPool& pool, NetStore& store);
+  bool take_clock_change(std::span<SimCell> cells, const NetStore& store, uint32_t index, bool& marked);
   void take_filtered_edges(std::span<SimCell> cells, const CellPool& pool, const NetStore& store);
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
@@ -212,7 +219,7 @@ class EventSchedule {
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
   // The bitsets a fanout entry's target names (kToNext ...); kCompare is decided first.
   using MarkTargets = std::array<uint64_t*, 3>;
-  MarkTargets mark_targets() { return {next_.data(), now_.data(), dirty_.data()}; }
+  MarkTargets mark_targets() { return {next_, now_, dirty_}; }
   void take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
@@ -236,13 +243,16 @@ class EventSchedule {
   std::vector<uint32_t> checked_cells_;
   // Bitsets over the cells, with one word more that no scan reads (padding marks go there):
   // the marks of the pass under way (and of the next settle's first pass), those of the
-  // pass after it, and rule 6's filtered flip-flops to decide at their next edge.
-  std::vector<uint64_t> now_;
-  std::vector<uint64_t> next_;
-  std::vector<uint64_t> dirty_;
+  // pass after it, and rule 6's filtered flip-flops to decide at their next edge. Each pass
+  // swaps now_ and next_.
+  MarkBitsets marks_;
+  uint64_t* now_ = nullptr;
+  uint64_t* next_ = nullptr;
+  uint64_t* dirty_ = nullptr;
   size_t num_cells_ = 0;
   size_t words_ = 0;  // the words of now_ and next_ that hold cells
   bool all_marked_ = true;
+  bool now_clear_ = false;  // now_ known to hold no mark (set by a settle that ended so)
   bool flops_clocked_from_outside_ = false;
   bool single_driver_nets_ = false;
 };

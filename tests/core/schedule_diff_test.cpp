@@ -779,6 +779,13 @@ TEST(ScheduleDiff, FailingUnsettledAndCheckedDesigns) {
        0,
        {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), kNotSettled}, {set_op(3, 0), "ok"},
         {settle_op(), "ok"}}},
+      // Nothing changed from outside after a settle that did not end: it goes on.
+      {"nand on its own output, settled again as it was",
+       R"("g":{"type":"$_NAND_","connections":{"A":[3],"B":[4],"Y":[4]}})",
+       "cell g\n",
+       0,
+       {{settle_op(), "ok"}, {set_op(3, 1), "ok"}, {settle_op(), kNotSettled}, {settle_op(), kNotSettled},
+        {cycles_op(1), kNotSettled}, {set_op(3, 0), "ok"}, {settle_op(), "ok"}, {settle_op(), "ok"}}},
       {"adder on its own output",
        R"("g":{"type":"$add","parameters":{"A_SIGNED":0,"B_SIGNED":0},
                "connections":{"A":[4,5,6],"B":[3],"Y":[4,5,6]}})",

@@ -246,6 +246,24 @@ std::vector<NetId> run_of(NetId first, size_t n) {
   return r;
 }
 
+// Consecutive nets from `next` on, handed out list by list; take() shuffles a list when
+// `spread`, run() never does.
+struct NetTaker {
+  NetId next;
+  bool spread;
+  std::mt19937_64& rng;
+  std::vector<NetId> run(size_t m) {
+    auto r = run_of(next, m);
+    next += static_cast<NetId>(m);
+    return r;
+  }
+  std::vector<NetId> operator()(size_t m) {
+    auto r = run(m);
+    if (spread) std::shuffle(r.begin(), r.end(), rng);
+    return r;
+  }
+};
+
 // Each stuck position set: none, the first, the last, and a few inside the run.
 std::vector<std::vector<size_t>> stuck_sets(size_t n, std::mt19937_64& rng) {
   std::vector<std::vector<size_t>> sets{{}};
@@ -268,19 +286,12 @@ TEST(WordRun, StuckBitsInsideAnOutputRun) {
           SCOPED_TRACE(std::to_string(n) + " bits, " + (spread ? "operands spread" : "operands runs") + ", " +
                        std::to_string(stuck.size()) + " stuck");
           Wiring w;
-          NetId next = 2;
-          auto take = [&](size_t m) {
-            auto r = run_of(next, m);
-            next += static_cast<NetId>(m);
-            if (spread) std::shuffle(r.begin(), r.end(), rng);
-            return r;
-          };
+          NetTaker take{2, spread, rng};
           w.a = take(n);
           w.b = take(k.type == "$shl" || k.type == "$shr" ? 6 : n);
           w.s = take(k.has_s ? 1 : 0);
-          w.y = run_of(next, n);  // the output always a run
-          next += static_cast<NetId>(n);
-          w.nets = next + 3;
+          w.y = take.run(n);  // the output always a run
+          w.nets = take.next + 3;
           check_cell(k, w, stuck, rng, false);
         }
       }
@@ -316,19 +327,12 @@ TEST(WordRun, MultiplexerListLengths) {
                        " |S|=" + std::to_string(sh.s) + " |Y|=" + std::to_string(sh.y) +
                        (spread ? ", spread" : ", runs") + ", " + std::to_string(stuck.size()) + " stuck");
           Wiring w;
-          NetId next = 2;
-          auto take = [&](size_t m) {
-            auto r = run_of(next, m);
-            next += static_cast<NetId>(m);
-            if (spread) std::shuffle(r.begin(), r.end(), rng);
-            return r;
-          };
+          NetTaker take{2, spread, rng};
           w.a = take(sh.a);
           w.b = take(sh.b);
           w.s = take(sh.s);
-          w.y = run_of(next, sh.y);
-          next += sh.y;
-          w.nets = next + 3;
+          w.y = take.run(sh.y);
+          w.nets = take.next + 3;
           check_cell(RunCell{sh.type, true, true}, w, stuck, rng, false);
         }
       }

@@ -18,6 +18,7 @@
 #include "core/cell/simlib/word_flip_flops.h"
 #include "core/cell/single_bit_cell.h"
 #include "core/internal_failure.h"
+#include "core/large_pages.h"
 #include "sim/cell_eval.h"
 #include "sim/mark_scan.h"
 #include "core/cell/cell_nets.h"
@@ -609,6 +610,12 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   b.visit_records();
   b.change_log_room();
   s.all_marked_ = true;
+  // What a visit reads: scattered over tens of MB in a million-cell design.
+  use_large_pages(s.visit_);
+  use_large_pages(s.in_pass_);
+  use_large_pages(s.more_cells_);
+  use_large_pages(s.fanout_);
+  use_large_pages(s.fanout_cells_);
   return s;
 }
 

@@ -2,6 +2,8 @@
 // reset under its schedule.
 #include "sim/hardware_design.h"
 
+#include "core/large_pages.h"
+
 namespace tesvori {
 
 HardwareDesign::HardwareDesign(NetlistWrapper netlist, std::vector<SimCell> cells, CellPool pool, NetStore store,
@@ -14,6 +16,8 @@ HardwareDesign::HardwareDesign(NetlistWrapper netlist, std::vector<SimCell> cell
   mark_checked_cells(cells_, pool_, store_.num_nets());
   event_schedule_ = EventSchedule::build(cells_, pool_, store_);
   waveform_schedule_ = WaveformSchedule::build(cells_, pool_, event_schedule_, store_);
+  use_large_pages(cells_);
+  use_large_pages(pool_.words);
 }
 
 Status<SimError> HardwareDesign::settle(const SettleHooks& hooks) {

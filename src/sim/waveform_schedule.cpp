@@ -2,6 +2,8 @@
 // it computes the cells' outputs, and the settle that computes up to 63 passes at once.
 #include "sim/waveform_schedule.h"
 
+#include "core/large_pages.h"
+
 #include <algorithm>
 #include <bit>
 #include <new>
@@ -266,6 +268,14 @@ WaveformSchedule WaveformSchedule::build(std::span<const SimCell> cells, const C
   w.marks_.assign(words + 1, 0);
   w.summary_.assign((words + 63) / 64 + 1, 0);
   w.slot_of_ = std::move(*slot_of);
+  use_large_pages(w.wave_);
+  use_large_pages(w.readers_);
+  use_large_pages(w.reader_list_);
+  use_large_pages(w.first_output_);
+  use_large_pages(w.outputs_);
+  use_large_pages(w.inputs_);
+  use_large_pages(w.net_of_);
+  use_large_pages(w.driver_);
   w.applies_ = true;
   return w;
 }

@@ -21,8 +21,9 @@ TEST_P(ZeroedArraySizes, ZeroedWritableAndClearedAtBothEnds) {
   EXPECT_EQ(a[last], 0u);
   a[0] = 7;
   a[last] = 9;
-  if (count * sizeof(uint64_t) >= kLargePageBytes)
+  if (count * sizeof(uint64_t) >= kLargePageBytes) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a.get()) % kLargePageBytes, 0u);
+  }
   ZeroedArray<uint64_t> moved = std::move(a);
   EXPECT_FALSE(a);
   EXPECT_EQ(moved[last], 9u);

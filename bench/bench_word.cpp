@@ -7,9 +7,10 @@
 // - Per design, as it is: steps per second, each step the inputs written (by words, as
 //   the Python layer writes a port: the held bits read, only the differing ones written),
 //   eval(), the outputs read and, for a clocked design, one clock cycle; word-level
-//   against gate-level steps per second. Also the old per-visit figure, this whole
-//   replay time over the cell visits, which for small designs is mostly the per-step
-//   and per-settle costs, not the cells.
+//   against gate-level steps per second. Also the counted writes (rises and falls) per
+//   step, which the results fix whatever the cells cost, and the old per-visit figure,
+//   this whole replay time over the cell visits, which for small designs is mostly the
+//   per-step and per-settle costs, not the cells.
 // - Per visit: each design copied under one top (as bench/replicate_netlist.py copies
 //   it: inputs shared, everything else per copy) until a step makes at least 1024
 //   visits, and replayed with only the settles (eval() and the clock cycle) timed, over
@@ -227,6 +228,7 @@ using bench::Stimulus;
 struct Replay {
   double seconds = 0;  // all of each step, or only its settles (`settles_only`)
   uint64_t steps = 0, visits = 0;
+  uint64_t writes = 0;  // counted writes (rises and falls of every net)
   size_t cells = 0;
   CellFamily family = CellFamily::Word;  // of most of the cells
 };
@@ -314,6 +316,12 @@ bool replay(const std::string& netlist, const std::string& torder, const Stimulu
   d.reset_state();
   write(resolve(s.warmup));
   check(s.clock.empty() ? eval(d, {}) : run_clock_cycles(d, 2, {}));
+  auto counted = [&] {
+    uint64_t sum = 0;
+    for (NetId n = 0; n < d.store().num_nets(); ++n) sum += d.store().total_count(n);
+    return sum;
+  };
+  const uint64_t counted_before = counted();
   uint64_t sink = 0;
   while (r.seconds < min_seconds) {
     uint64_t v0 = d.cell_evaluations();
@@ -345,6 +353,7 @@ bool replay(const std::string& netlist, const std::string& torder, const Stimulu
     r.visits += d.cell_evaluations() - v0;
     r.steps += s.steps.size();
   }
+  r.writes = counted() - counted_before;
   if (sink == 1) std::printf(" ");  // keeps the reads
   return true;
 }
@@ -476,7 +485,8 @@ void bench_designs(const std::string& manifest, const std::string& only, double 
   };
 
   std::printf("\nevent-driven replay (per step: write inputs, eval(), read outputs, eval_clocked(1) if clocked)\n");
-  std::printf("%-16s %6s %10s %9s %8s %13s\n", "design", "cells", "steps/s", "visits/st", "ns/visit", "word vs gate");
+  std::printf("%-16s %6s %10s %9s %9s %8s %13s\n", "design", "cells", "steps/s", "visits/st", "writes/st", "ns/visit",
+              "word vs gate");
   double family_seconds[3] = {0, 0, 0};
   uint64_t family_visits[3] = {0, 0, 0};
   std::map<std::string, std::map<std::string, double>> per_design;  // base name -> flavour -> steps/s
@@ -499,8 +509,8 @@ void bench_designs(const std::string& manifest, const std::string& only, double 
     char ratio[16] = "";
     if (flavour == "word" && per_design[base].count("gate"))
       std::snprintf(ratio, sizeof ratio, "%.2f", per_second / per_design[base]["gate"]);
-    std::printf("%-16s %6zu %10.0f %9.1f %8.2f %13s\n", e.label.c_str(), r.cells, per_second,
-                double(r.visits) / double(r.steps), ns, ratio);
+    std::printf("%-16s %6zu %10.0f %9.1f %9.1f %8.2f %13s\n", e.label.c_str(), r.cells, per_second,
+                double(r.visits) / double(r.steps), double(r.writes) / double(r.steps), ns, ratio);
     std::fflush(stdout);
   }
   print_families("ns per visit by family, designs as they are (whole replay time / cell visits)", family_seconds,

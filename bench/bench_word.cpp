@@ -17,7 +17,8 @@
 //   the visits they make. The copies share each settle, so its fixed costs spread over
 //   a thousand visits and the port writes and output reads are left out; what is left
 //   is what a visit costs, the schedule's share of it included. By family: the time and
-//   visits summed over the family's designs.
+//   visits summed over the family's designs. A word-level visit may write many nets
+//   where a gate's writes one at most, so the same time is also given per counted write.
 //
 //   bench_word [netlist.json torder.txt] [--designs manifest.txt] [--only SUBSTRING]
 //              [--seconds S]
@@ -518,10 +519,11 @@ void bench_designs(const std::string& manifest, const std::string& only, double 
 
   std::printf("\nper visit: copies of each design under one top, at least %.0f visits per step; settles timed only\n",
               kVisitsPerStep);
-  std::printf("%-16s %6s %7s %9s %8s\n", "design", "cells", "copies", "visits/st", "ns/visit");
+  std::printf("%-16s %6s %7s %9s %9s %8s %8s\n", "design", "cells", "copies", "visits/st", "writes/st", "ns/visit",
+              "ns/write");
   const std::string stem = (std::filesystem::temp_directory_path() / ("bench_word_" + std::to_string(getpid()))).string();
   double copy_seconds[3] = {0, 0, 0};
-  uint64_t copy_visits[3] = {0, 0, 0};
+  uint64_t copy_visits[3] = {0, 0, 0}, copy_writes[3] = {0, 0, 0};
   for (const Entry& e : designs) {
     auto one = visits_per_step.find(e.label);
     if (one == visits_per_step.end()) continue;
@@ -538,11 +540,15 @@ void bench_designs(const std::string& manifest, const std::string& only, double 
     int fam = static_cast<int>(r.family);
     copy_seconds[fam] += r.seconds;
     copy_visits[fam] += r.visits;
-    std::printf("%-16s %6zu %7u %9.1f %8.2f\n", e.label.c_str(), r.cells, copies, double(r.visits) / double(r.steps),
-                r.visits ? r.seconds * 1e9 / double(r.visits) : 0);
+    copy_writes[fam] += r.writes;
+    std::printf("%-16s %6zu %7u %9.1f %9.1f %8.2f %8.2f\n", e.label.c_str(), r.cells, copies,
+                double(r.visits) / double(r.steps), double(r.writes) / double(r.steps),
+                r.visits ? r.seconds * 1e9 / double(r.visits) : 0, r.writes ? r.seconds * 1e9 / double(r.writes) : 0);
     std::fflush(stdout);
   }
   print_families("ns per visit by family, copied designs (settle time / cell visits)", copy_seconds, copy_visits);
+  print_families("ns per counted write by family, copied designs (settle time / rises and falls)", copy_seconds,
+                 copy_writes);
 }
 
 std::string data_dir() {

@@ -123,17 +123,18 @@ inline uint64_t gather_bytes64(const uint8_t* p, uint32_t n) {
          (static_cast<uint64_t>(p[n - 1] & 1) << (n - 1));
 }
 
-// The values of the run of n nets from `first` (n at most 64), the first in bit 0. A run
-// of up to 16 nets, the commonest, takes one 16-byte load with no branch on n: the load
-// lies flush with the run's end, or at its start when the run ends below net 16, and so
-// inside the store unless the store itself has fewer than 32 nets.
+// The values of the run of n nets from `first` (n at most 64, every net of the run in the
+// store), the first in bit 0. A run of up to 16 nets, the commonest, takes one 16-byte
+// load with no branch on n: flush with the run's end, where the run's own last net
+// proves the load inside the store and the shift leaves exactly the run's bits; a run
+// ending below net 16 loads from net 0 when the store holds 16 nets.
 inline uint64_t gather_run64(const NetStore& store, uint32_t first, uint32_t n) {
   const uint8_t* st = store.state_data();
   if (n <= 16) {
     const uint32_t end = first + n;
-    const uint32_t at = end >= 16 ? end - 16 : first;
-    if (at + 16 <= store.num_nets()) [[likely]]
-      return (pack16(st + at) >> (first - at)) & ((uint64_t{1} << n) - 1);
+    if (end >= 16) [[likely]]
+      return pack16(st + (end - 16)) >> (16 - n);
+    if (store.num_nets() >= 16) return (pack16(st) >> first) & ((uint64_t{1} << n) - 1);
   }
   return gather_bytes64(st + first, n);
 }

@@ -95,8 +95,9 @@ namespace tesvori {
 //    stick or unstick) since they were last decided at an edge, or rule 1 came between.
 //    One that is clean was found with Q = Next(D), or Q stuck, when last decided (had it
 //    written, its own write would have made it dirty), and none of those nets moved since,
-//    so it would not write now either. The nets mark it in a bitset of its own, through
-//    flagged entries of their fanout lists.
+//    so it would not write now either. The nets mark it in a bitset of its own, by its
+//    place among the flip-flops of rule 5 (so that a group's are one range of it),
+//    through flagged entries of their fanout lists.
 //
 // How a cell is visited: a narrow single-bit cell (one output, at most four inputs) from
 // its visit record, a truth table over its input nets; so is a word-level combinational
@@ -328,7 +329,6 @@ class EventSchedule::Builder {
   // those nets; they leave the reader lists of those nets.
   void clock_groups() {
     std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
-    s_.flop_of_cell_.assign(cells_.size(), 0);
     s_.flops_clocked_from_outside_ = true;
     for (uint32_t i = 0; i < cells_.size(); ++i) {
       if (is_flip_flop(cells_[i].kind) && !rule5_nets(cells_[i])) s_.flops_clocked_from_outside_ = false;
@@ -350,15 +350,11 @@ class EventSchedule::Builder {
       std::vector<ClockedFlop> flops;
       for (uint32_t i : members) {
         flops.push_back(s_.clocked_flop(cells_[i], i, pool_, pins_));
-        flops.back().group = index;
         g.any_active[flops.back().active] = true;
       }
       std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
       g.begin = static_cast<uint32_t>(s_.clocked_.size());
-      for (const ClockedFlop& f : flops) {
-        if (filtered(f.form)) s_.flop_of_cell_[f.cell] = static_cast<uint32_t>(s_.clocked_.size());
-        s_.clocked_.push_back(f);
-      }
+      for (const ClockedFlop& f : flops) s_.clocked_.push_back(f);
       g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(
                                      flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); }));
       g.end = static_cast<uint32_t>(s_.clocked_.size());
@@ -433,8 +429,8 @@ class EventSchedule::Builder {
       if (!is_flip_flop(c.kind))
         for (NetId n : writes_) s_.fanout_cells_[drivers_[id(n)]++] = i;
     }
-    for (size_t p = 0; p < s_.clocked_.size(); ++p)
-      for (NetId n : sampled_[p]) s_.fanout_cells_[samplers_[id(n)]++] = s_.clocked_[p].cell | kSamplerFlag;
+    for (uint32_t p = 0; p < s_.clocked_.size(); ++p)
+      for (NetId n : sampled_[p]) s_.fanout_cells_[samplers_[id(n)]++] = p | kSamplerFlag;
     // Let go before the arrays below are made: a million-cell design's peak is here.
     std::vector<std::vector<NetId>>().swap(sampled_);
     std::vector<uint32_t>().swap(readers_);
@@ -656,8 +652,8 @@ bool EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
-    for (const ClockedFlop& f : clocked_)
-      if (filtered(f.form)) set_mark(dirty_, f.cell);
+    for (uint32_t p = 0; p < clocked_.size(); ++p)
+      if (filtered(clocked_[p].form)) set_mark(dirty_, p);
     all_marked_ = false;
     first_pass_visits_all_ = true;
   } else {
@@ -741,32 +737,44 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
   const uint8_t* values = store.state_data();
   uint64_t* now = now_;
   uint64_t* dirty = dirty_;
-  for (size_t w = next_marked_word(dirty, 0, words_); w < words_; w = next_marked_word(dirty, w + 1, words_)) {
-    for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
-      const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
-      const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
-      const ClockGroup& g = groups_[f.group];
-      if (!g.taken) continue;
-      const Bit level = store.value(g.clock);
-      const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(cells[cell].state & kStatePrevClk);
-      // A filtered one has no asynchronous input and no enable.
-      if (!acts_at(f.kind, f.flags, level, 0, 0, prev, 0)) continue;  // no edge: stays to be decided
-      dirty[w] &= ~(uint64_t{1} << (cell & 63));
-      bool acts = false;
-      if (f.form == FlopForm::Filtered) {
-        const ClockedFlop::Pins& p = f.by_form.pins;
-        const Bit v = static_cast<Bit>((p.next_q >> ((values[p.in[0]] & 1) + 2 * (values[p.in[1]] & 1))) & 1);
-        acts = store.would_count(p.q, v);
-      } else {
-        const ClockedFlop::Lists& l = f.by_form.lists;
-        const uint32_t* d = pool.words.data() + l.d;
-        const uint32_t* q = pool.words.data() + l.q;
-        for (uint32_t k = 0; k < l.pairs && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
+  for (uint32_t index : groups_taken_) {
+    const ClockGroup& g = groups_[index];
+    if (g.begin == g.filtered_end) continue;
+    const Bit level = store.value(g.clock);
+    // The group's filtered ones are [g.begin, g.filtered_end) of the dirty bitset, whose
+    // end words it shares with other groups.
+    const size_t first = g.begin / 64, end = (g.filtered_end + 63) / 64;
+    const uint64_t first_mask = ~uint64_t{0} << (g.begin % 64);
+    const uint64_t last_mask = g.filtered_end % 64 ? (uint64_t{1} << (g.filtered_end % 64)) - 1 : ~uint64_t{0};
+    for (size_t w = next_marked_word(dirty, first, end); w < end; w = next_marked_word(dirty, w + 1, end)) {
+      uint64_t bits = dirty[w];
+      if (w == first) bits &= first_mask;
+      if (w == end - 1) bits &= last_mask;
+      for (; bits != 0; bits &= bits - 1) {
+        const uint32_t p = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+        const ClockedFlop& f = clocked_[p];
+        const uint32_t cell = f.cell;
+        const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(cells[cell].state & kStatePrevClk);
+        // A filtered one has no asynchronous input and no enable.
+        if (!acts_at(f.kind, f.flags, level, 0, 0, prev, 0)) continue;  // no edge: stays to be decided
+        dirty[w] &= ~(uint64_t{1} << (p & 63));
+        bool acts = false;
+        if (f.form == FlopForm::Filtered) {
+          const ClockedFlop::Pins& pins = f.by_form.pins;
+          const Bit v =
+              static_cast<Bit>((pins.next_q >> ((values[pins.in[0]] & 1) + 2 * (values[pins.in[1]] & 1))) & 1);
+          acts = store.would_count(pins.q, v);
+        } else {
+          const ClockedFlop::Lists& l = f.by_form.lists;
+          const uint32_t* d = pool.words.data() + l.d;
+          const uint32_t* q = pool.words.data() + l.q;
+          for (uint32_t k = 0; k < l.pairs && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
+        }
+        if (!acts) continue;
+        // Visited in the first pass, from the memory it has now.
+        if (g.was_lazy) cells[cell].state = with_memory(cells[cell].state, prev, false, 0);
+        set_mark(now, cell);
       }
-      if (!acts) continue;
-      // Visited in the first pass, from the memory it has now.
-      if (g.was_lazy) cells[cell].state = with_memory(cells[cell].state, prev, false, 0);
-      set_mark(now, cell);
     }
   }
 }

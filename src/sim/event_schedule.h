@@ -156,13 +156,13 @@ class EventSchedule {
     // until it acts.
     CellKind kind{};
     uint8_t flags = 0;
-    uint32_t group = 0;
   };
   static constexpr bool filtered(FlopForm form) {
     return form == FlopForm::Filtered || form == FlopForm::DffFiltered;
   }
   static constexpr NetId kNoNet = ~NetId{0};
-  // Set on a fanout entry that names a flip-flop of rule 6 (its mark goes to dirty_).
+  // Set on a fanout entry that names a flip-flop of rule 6 by its place in clocked_ (its
+  // mark goes to dirty_).
   static constexpr uint32_t kSamplerFlag = 1u << 31;
   // The flip-flops of rule 5 with one clock and one asynchronous input (or none), nets
   // that no cell drives.
@@ -234,7 +234,6 @@ class EventSchedule {
   // Rule 5: the flip-flops, by group; per net the groups it clocks or resets (loads):
   // net_groups_[net_groups_begin_[n], net_groups_begin_[n + 1]).
   std::vector<ClockedFlop> clocked_;
-  std::vector<uint32_t> flop_of_cell_;  // a filtered flip-flop's place in clocked_
   std::vector<ClockGroup> groups_;
   std::vector<uint32_t> net_groups_begin_;
   std::vector<uint32_t> net_groups_;
@@ -243,8 +242,8 @@ class EventSchedule {
   std::vector<uint32_t> checked_cells_;
   // Bitsets over the cells, with one word more that no scan reads (padding marks go there):
   // the marks of the pass under way (and of the next settle's first pass), those of the
-  // pass after it, and rule 6's filtered flip-flops to decide at their next edge. Each pass
-  // swaps now_ and next_.
+  // pass after it, and (over clocked_) rule 6's filtered flip-flops to decide at their next
+  // edge. Each pass swaps now_ and next_.
   MarkBitsets marks_;
   uint64_t* now_ = nullptr;
   uint64_t* next_ = nullptr;

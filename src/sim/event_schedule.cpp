@@ -100,7 +100,8 @@ namespace tesvori {
 //    through flagged entries of their fanout lists.
 //
 // How a cell is visited: a narrow single-bit cell (one output, at most four inputs) from
-// its visit record, a truth table over its input nets; so is a word-level combinational
+// its visit record (a short one where net numbers fit 16 bits), a truth table over its
+// input nets; so is a word-level combinational
 // cell with one output net and at most four input nets, whose table the schedule takes
 // from the cell's own rule at construction (and only when that rule writes the output for
 // every combination). Every other cell by its rule, through its SimCell. A word-level
@@ -438,13 +439,17 @@ class EventSchedule::Builder {
     std::vector<uint32_t>().swap(drivers_);
   }
 
-  // Rule 3 as the pass reads it: the first two cells inline (most nets have no more), the
-  // others in pairs; the padding is a cell past the array, whose mark nothing reads. Each
-  // entry says where its mark goes: a net with one driver pin is written within the pass
-  // by that cell alone, so whether a reader stands after the writer is known now; only the
-  // nets with several driver pins leave it to the pass (kCompare).
+  // Rule 3 as the pass reads it: per net one record of in_pass_fanout_, where its write
+  // finds all its marks in one place (most nets fill 16 bytes, a few lines at most): a
+  // header (the pairs after the first two entries, and kDynamicNet), the first two
+  // entries, then the others in pairs, padded to 16 bytes. The padding is a cell past the
+  // array, whose mark nothing reads. Each entry says where its mark goes: a net with one
+  // driver pin is written within the pass by that cell alone, so whether a reader stands
+  // after the writer is known now; only the nets with several driver pins leave it to the
+  // pass (kCompare).
   void in_pass_marks() {
-    s_.in_pass_.resize(num_ids_);
+    std::vector<uint32_t>& out = s_.in_pass_fanout_;
+    s_.in_pass_at_.resize(num_ids_);
     for (size_t n = 0; n < num_ids_; ++n) {
       const uint32_t* list = s_.fanout_cells_.data() + s_.fanout_[n].begin;
       const uint32_t count = s_.fanout_[n].in_pass_end - s_.fanout_[n].begin;
@@ -455,15 +460,12 @@ class EventSchedule::Builder {
         return (to << kTargetShift) | j;
       };
       const uint32_t pad = entry(padding_);
-      InPassFanout& f = s_.in_pass_[n];
-      f.first[0] = count > 0 ? entry(list[0]) : pad;
-      f.first[1] = count > 1 ? entry(list[1]) : pad;
-      f.more_begin = static_cast<uint32_t>(s_.more_cells_.size());
-      for (uint32_t k = 2; k < count; ++k) s_.more_cells_.push_back(entry(list[k]));
-      if (count > 2 && count % 2 != 0) s_.more_cells_.push_back(pad);
-      f.more_end = static_cast<uint32_t>(s_.more_cells_.size());
-      if (s_.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
-      if (dynamic) f.more_begin |= kDynamicNet;
+      const uint32_t pairs = count > 2 ? (count - 1) / 2 : 0;
+      if (out.size() + 4 + 2 * size_t{pairs} > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+      s_.in_pass_at_[n] = static_cast<uint32_t>(out.size());
+      out.push_back(pairs | (dynamic ? kDynamicNet : 0));
+      for (uint32_t k = 0; k < 2 + 2 * pairs; ++k) out.push_back(k < count ? entry(list[k]) : pad);
+      while (out.size() % 4 != 0) out.push_back(pad);
     }
     std::vector<uint8_t>().swap(pins_);
     std::vector<uint32_t>().swap(driver_of_);
@@ -481,22 +483,22 @@ class EventSchedule::Builder {
       if (form.mode == eval::FastMode::Narrow) {
         for (int k = 0; k < 4; ++k) r.in[k] = c.slots[k];
         r.out = c.slots[form.out_slot];
-        r.out_id = id(r.out);
+        r.out_fanout = s_.in_pass_at_[id(r.out)];
         r.truth = form.truth;
         r.form = VisitForm::Table;
       } else if (form.mode == eval::FastMode::Wide) {
         r.out = c.slots[form.out_slot];
-        r.out_id = id(r.out);
+        r.out_fanout = s_.in_pass_at_[id(r.out)];
         r.form = VisitForm::Wide;
       } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
         r.out = c.slots[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
-        r.out_id = id(r.out);
+        r.out_fanout = s_.in_pass_at_[id(r.out)];
         r.form = VisitForm::FlipFlop;
       } else if (form.mode == eval::FastMode::Word) {
         r.rule = word_rule(c.kind);
         r.form = VisitForm::Word;
         collect(c);
-        r.out_id = same_in_pass_marks(writes_);
+        r.out_fanout = same_in_pass_marks(writes_);
         if (is_flip_flop(c.kind)) continue;
         sort_unique(reads_);
         if (writes_.size() != 1 || reads_.size() > 4 || std::binary_search(reads_.begin(), reads_.end(), writes_[0]))
@@ -509,7 +511,7 @@ class EventSchedule::Builder {
           for (int k = 0; k < 4; ++k)
             r.in[k] = k < static_cast<int>(reads_.size()) ? reads_[k] : reads_.empty() ? kConst0Net : reads_[0];
           r.out = writes_[0];
-          r.out_id = id(r.out);
+          r.out_fanout = s_.in_pass_at_[id(r.out)];
           r.truth = *truth;
           r.form = VisitForm::Table;
         }
@@ -517,28 +519,42 @@ class EventSchedule::Builder {
     }
   }
 
-  // The number of a net whose in-pass marks (rule 3) are those of every net of `nets`, or
-  // 0 when they differ or some net has several driver pins: for a word-level cell whose
-  // output nets all go to the same readers, as a word commonly feeds one other word,
-  // whose writes then mark that one list however many bits changed.
+  // The table cells' short records, when every net number and record place fits them.
+  void short_records() {
+    if (store_.num_nets() > (size_t{1} << 16) || s_.in_pass_fanout_.size() >= kNotTable) return;
+    s_.short_visit_.resize(cells_.size());
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const VisitRecord& r = s_.visit_[i];
+      ShortRecord& t = s_.short_visit_[i];
+      if (r.form != VisitForm::Table || cells_[i].needs_range_check) {
+        t.out_fanout = kNotTable;
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) t.in[k] = static_cast<uint16_t>(r.in[k]);
+      t.out = static_cast<uint16_t>(r.out);
+      t.truth = r.truth;
+      t.out_fanout = r.out_fanout;
+    }
+  }
+
+  // The record in in_pass_fanout_ of a net whose in-pass marks (rule 3) are those of
+  // every net of `nets`, or 0 when they differ or some net has several driver pins: for a
+  // word-level cell whose output nets all go to the same readers, as a word commonly
+  // feeds one other word, whose writes then mark that one list however many bits changed.
   uint32_t same_in_pass_marks(const std::vector<NetId>& nets) const {
     if (nets.empty()) return 0;
-    auto entries = [&](uint32_t n) {
-      const InPassFanout& f = s_.in_pass_[n];
-      return std::pair{f.first, std::span<const uint32_t>(s_.more_cells_.data() + (f.more_begin & ~kDynamicNet),
-                                                          s_.more_cells_.data() + f.more_end)};
+    // The header and the entries; the padding past them is the same for equal lists.
+    auto record = [&](NetId n) {
+      const uint32_t* f = s_.in_pass_fanout_.data() + s_.in_pass_at_[id(n)];
+      return std::span<const uint32_t>(f, 3 + 2 * (f[0] & ~kDynamicNet));
     };
-    const uint32_t first = id(nets[0]);
-    if (s_.in_pass_[first].more_begin & kDynamicNet) return 0;
-    const auto [head, more] = entries(first);
+    const std::span<const uint32_t> first = record(nets[0]);
+    if (first[0] & kDynamicNet) return 0;
     for (size_t k = 1; k < nets.size(); ++k) {
-      const uint32_t n = id(nets[k]);
-      if (n == first) continue;
-      if (s_.in_pass_[n].more_begin & kDynamicNet) return 0;
-      const auto [h, m] = entries(n);
-      if (h[0] != head[0] || h[1] != head[1] || !std::equal(m.begin(), m.end(), more.begin(), more.end())) return 0;
+      const std::span<const uint32_t> other = record(nets[k]);
+      if (!std::equal(other.begin(), other.end(), first.begin(), first.end())) return 0;
     }
-    return first;
+    return s_.in_pass_at_[id(nets[0])];
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
@@ -604,12 +620,13 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   b.fanout_lists();
   b.in_pass_marks();
   b.visit_records();
+  b.short_records();
   b.change_log_room();
   s.all_marked_ = true;
   // What a visit reads: scattered over tens of MB in a million-cell design.
   use_large_pages(s.visit_);
-  use_large_pages(s.in_pass_);
-  use_large_pages(s.more_cells_);
+  use_large_pages(s.short_visit_);
+  use_large_pages(s.in_pass_fanout_);
   use_large_pages(s.fanout_);
   use_large_pages(s.fanout_cells_);
   return s;
@@ -823,32 +840,31 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
   first_pass_visits_all_ = false;
 }
 
-// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_). `marks`
-// is indexed by the entry's target, so that the choice takes no branch.
-TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks) {
-  const InPassFanout& f = in_pass_[id];
+// Rule 3 for a write of `cell` that changed the net whose record in in_pass_fanout_ is at
+// `at`. `marks` is indexed by the entry's target, so that the choice takes no branch.
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t at, const MarkTargets& marks) {
+  const uint32_t* f = in_pass_fanout_.data() + at;
+  const uint32_t header = f[0];
   auto mark = [&](uint32_t e) {
     const uint32_t j = e & kCellMask;
     marks[e >> kTargetShift][j >> 6] |= uint64_t{1} << (j & 63);
   };
-  if (f.more_begin & kDynamicNet) [[unlikely]] {
+  if (header & kDynamicNet) [[unlikely]] {
     // Several driver pins: whether a reader stands after the writer is known only now.
     auto mark_dynamic = [&](uint32_t e) {
       const uint32_t j = e & kCellMask;
       const uint32_t to = e >> kTargetShift == kCompare ? static_cast<uint32_t>(j > cell) : e >> kTargetShift;
       marks[to][j >> 6] |= uint64_t{1} << (j & 63);
     };
-    mark_dynamic(f.first[0]);
-    mark_dynamic(f.first[1]);
-    for (uint32_t p = f.more_begin & ~kDynamicNet; p < f.more_end; ++p) mark_dynamic(more_cells_[p]);
+    const uint32_t entries = 2 + 2 * (header & ~kDynamicNet);
+    for (uint32_t k = 1; k <= entries; ++k) mark_dynamic(f[k]);
     return;
   }
-  mark(f.first[0]);
-  mark(f.first[1]);
-  const uint32_t* more = more_cells_.data();
-  for (uint32_t p = f.more_begin; p < f.more_end; p += 2) {
-    mark(more[p]);
-    mark(more[p + 1]);
+  mark(f[1]);
+  mark(f[2]);
+  for (uint32_t k = 0; k < header; ++k) {
+    mark(f[3 + 2 * k]);
+    mark(f[4 + 2 * k]);
   }
 }
 
@@ -858,19 +874,20 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
     mark_from(cells, cell);
   } else {
     const MarkTargets marks = mark_targets();
-    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net], marks);
+    for (NetId net : store.change_log()) take_net_change(cell, in_pass_at_[index_of_[net]], marks);
   }
   store.clear_change_log();
 }
 
 // The marked cells of this pass, in array order. With kTrack, `at` follows the cell
 // being visited, for the exception path of rule 5.
-template <bool kTrack>
+template <bool kTrack, bool kShort>
 uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
   uint64_t* now = now_;
   const MarkTargets marks = mark_targets();
   const VisitRecord* const visit = visit_.data();
+  const ShortRecord* const short_visit = short_visit_.data();
   uint64_t visited = 0;
   const size_t words = words_;
   for (size_t w = next_marked_word(now, 0, words); w < words; w = next_marked_word(now, w + 1, words)) {
@@ -882,19 +899,28 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       ++visited;
       // The commonest cell, a narrow single-bit one, inline: its one write is the only
       // entry the log can get.
+      if constexpr (kShort) {
+        const ShortRecord& t = short_visit[i];
+        if (t.out_fanout != kNotTable) [[likely]] {
+          const uint32_t index =
+              s.value(t.in[0]) + 2 * s.value(t.in[1]) + 4 * s.value(t.in[2]) + 8 * s.value(t.in[3]);
+          if (s.write_unlogged(t.out, static_cast<Bit>((t.truth >> index) & 1))) take_net_change(i, t.out_fanout, marks);
+          continue;
+        }
+      }
       const VisitRecord& r = visit[i];
       if (r.form == VisitForm::Table) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
-        if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_id, marks);
+        if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_fanout, marks);
       } else if (r.form == VisitForm::Wide) {
-        if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_id, marks);
+        if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_fanout, marks);
       } else if (r.form == VisitForm::Word) {
         r.rule(cells[i], ctx);
-        if (r.out_id != 0 && !s.change_log_overflowed()) {
+        if (r.out_fanout != 0 && !s.change_log_overflowed()) {
           // Every output net marks the same cells: once for all of them.
           if (!s.change_log_empty()) {
             s.clear_change_log();
-            take_net_change(i, r.out_id, marks);
+            take_net_change(i, r.out_fanout, marks);
           }
         } else if (!s.change_log_empty()) {
           take_cell_changes(cells, i, s);
@@ -902,7 +928,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       } else if (r.form == VisitForm::FlipFlop) {
         if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();
-          take_net_change(i, r.out_id, marks);
+          take_net_change(i, r.out_fanout, marks);
         }
       } else {
         visit_other(cells[i], s, ctx);
@@ -918,11 +944,12 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
   uint64_t* now = now_;
   for (uint32_t c : checked_cells_) set_mark(now, c);
   uint32_t at = 0;
+  const bool short_records = !short_visit_.empty();
   if (groups_taken_.empty() && !first_pass_visits_all_) {
-    evaluations += visit_marked<false>(cells, ctx, at);
+    evaluations += short_records ? visit_marked<false, true>(cells, ctx, at) : visit_marked<false, false>(cells, ctx, at);
   } else {
     try {
-      evaluations += visit_marked<true>(cells, ctx, at);
+      evaluations += short_records ? visit_marked<true, true>(cells, ctx, at) : visit_marked<true, false>(cells, ctx, at);
     } catch (...) {
       first_pass_failed(cells, ctx.store, at);
       throw;

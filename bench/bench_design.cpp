@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cell_graph.h"
@@ -38,11 +41,21 @@ static double peak_rss() {
 
 int main(int argc, char** argv) {
   // --schedule=waveform (the default), marked, dense (waveforms always), event or full.
+  // --rounds=N: the cycles timed N times, each from the reset, the best reported (a small
+  // design's cycles take a fraction of a second, which a shared machine's noise moves).
+  // --eval-only: nothing timed but the cycles, for their profiles.
   std::string schedule = "waveform";
+  int eval_rounds = 1;
+  bool eval_only = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--schedule=", 0) == 0)
+    const std::string arg = argv[i];
+    if (arg.rfind("--schedule=", 0) == 0)
       schedule = argv[i] + 11;
+    else if (arg.rfind("--rounds=", 0) == 0)
+      eval_rounds = std::max(1, std::atoi(argv[i] + 9));
+    else if (arg == "--eval-only")
+      eval_only = true;
     else
       args.push_back(argv[i]);
   }
@@ -67,45 +80,47 @@ int main(int argc, char** argv) {
   HardwareDesign design = std::move(built).value();
   const double cells = static_cast<double>(design.cells().size());
 
-  auto bytes = read_whole_file(netlist_path);
-  const double mb = static_cast<double>(bytes->size()) / 1e6;
-  // Big inputs are timed once: each round costs seconds and the machine is shared.
-  const int rounds = mb > 100 ? 1 : mb > 10 ? 3 : 10;
-  // The first round writes fresh memory (page faults); later ones reuse what the last freed.
-  double read_best = 1e300, read_first = 0;
-  for (int i = 0; i < rounds; ++i) {
-    auto t0 = Clock::now();
-    auto netlist = parse_netlist(*bytes);
-    double s = seconds_since(t0);
-    if (!netlist.ok()) {
-      std::printf("reading failed: %s\n", read_error_message(netlist.error()).c_str());
-      return 1;
+  if (!eval_only) {
+    auto bytes = read_whole_file(netlist_path);
+    const double mb = static_cast<double>(bytes->size()) / 1e6;
+    // Big inputs are timed once: each round costs seconds and the machine is shared.
+    const int rounds = mb > 100 ? 1 : mb > 10 ? 3 : 10;
+    // The first round writes fresh memory (page faults); later ones reuse what the last freed.
+    double read_best = 1e300, read_first = 0;
+    for (int i = 0; i < rounds; ++i) {
+      auto t0 = Clock::now();
+      auto netlist = parse_netlist(*bytes);
+      double s = seconds_since(t0);
+      if (!netlist.ok()) {
+        std::printf("reading failed: %s\n", read_error_message(netlist.error()).c_str());
+        return 1;
+      }
+      read_best = std::min(read_best, s);
+      if (i == 0) read_first = s;
     }
-    read_best = std::min(read_best, s);
-    if (i == 0) read_first = s;
+    std::string().swap(*bytes);
+
+    double build_best = build_first;
+    for (int i = 1; i < rounds; ++i) {
+      auto t0 = Clock::now();
+      auto again = build_hardware_design(netlist_path, torder_path, std::nullopt, std::nullopt, nullptr);
+      build_best = std::min(build_best, seconds_since(t0));
+    }
+
+    auto t1 = Clock::now();
+    auto graph = build_cell_graph(design.netlist());
+    double graph_s = seconds_since(t1);
+    size_t edges = graph.ok() ? graph->edges.size() : 0;
+    auto t2 = Clock::now();
+    size_t text_size = netlist_to_json(design.netlist().netlist).size();
+    double text_s = seconds_since(t2);
+
+    std::printf("%s: %.0f cells, %zu nets, %.1f MB\n", netlist_path.c_str(), cells, design.store().num_nets(), mb);
+    std::printf("reading: %.0f MB/s (first of %d rounds %.0f MB/s); construction: %.3f s; peak memory: %.0f B per cell (%.0f MB)\n",
+                mb / read_best, rounds, mb / read_first, build_best, peak_growth / cells, peak_growth / 1e6);
+    std::printf("cell graph: %.3f s (%zu edges, %.0f ns per cell); netlist text: %.3f s (%.1f MB)\n", graph_s, edges,
+                graph_s / cells * 1e9, text_s, static_cast<double>(text_size) / 1e6);
   }
-  std::string().swap(*bytes);
-
-  double build_best = build_first;
-  for (int i = 1; i < rounds; ++i) {
-    auto t0 = Clock::now();
-    auto again = build_hardware_design(netlist_path, torder_path, std::nullopt, std::nullopt, nullptr);
-    build_best = std::min(build_best, seconds_since(t0));
-  }
-
-  auto t1 = Clock::now();
-  auto graph = build_cell_graph(design.netlist());
-  double graph_s = seconds_since(t1);
-  size_t edges = graph.ok() ? graph->edges.size() : 0;
-  auto t2 = Clock::now();
-  size_t text_size = netlist_to_json(design.netlist().netlist).size();
-  double text_s = seconds_since(t2);
-
-  std::printf("%s: %.0f cells, %zu nets, %.1f MB\n", netlist_path.c_str(), cells, design.store().num_nets(), mb);
-  std::printf("reading: %.0f MB/s (first of %d rounds %.0f MB/s); construction: %.3f s; peak memory: %.0f B per cell (%.0f MB)\n",
-              mb / read_best, rounds, mb / read_first, build_best, peak_growth / cells, peak_growth / 1e6);
-  std::printf("cell graph: %.3f s (%zu edges, %.0f ns per cell); netlist text: %.3f s (%.1f MB)\n", graph_s, edges,
-              graph_s / cells * 1e9, text_s, static_cast<double>(text_size) / 1e6);
 
   design.set_schedule(schedule == "event" ? Schedule::EventDriven
                       : schedule == "full"  ? Schedule::FullPass
@@ -120,6 +135,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     int arg = 4;
+    bool has_reset = false;
     if (argc > arg && std::string(argv[arg]).find(':') != std::string::npos) {
       const std::string spec = argv[arg++];
       const std::string port = spec.substr(0, spec.find(':'));
@@ -128,34 +144,47 @@ int main(int argc, char** argv) {
         std::printf("no reset port %s\n", port.c_str());
         return 1;
       }
-      if (auto reset = run_reset_cycles(design, 2, {}); !reset.ok())
-        std::printf("reset failed: %s\n", sim_error_message(reset.error()).c_str());
+      has_reset = true;
     }
+    std::vector<std::pair<std::span<const NetId>, uint64_t>> held;
     for (; arg < argc; ++arg) {
       const std::string spec = argv[arg];
       const std::string port = spec.substr(0, spec.find('='));
-      const uint64_t value = std::stoull(spec.substr(spec.find('=') + 1), nullptr, 16);
       auto nets = design.port_nets(port);
       if (!nets) {
         std::printf("no port %s\n", port.c_str());
         return 1;
       }
-      for (size_t i = 0; i < nets->size(); ++i) design.set_net((*nets)[i], i < 64 ? (value >> i) & 1 : 0);
+      held.emplace_back(*nets, std::stoull(spec.substr(spec.find('=') + 1), nullptr, 16));
     }
-    // The first cycles after construction visit every cell; they are not what a long run
-    // costs per cycle, so they go untimed.
-    if (auto warm = run_clock_cycles(design, 4, {}); !warm.ok())
-      std::printf("cycles failed: %s\n", sim_error_message(warm.error()).c_str());
     // About a second of cycles at any size, and enough of them to average over.
     uint64_t cycles = std::max<uint64_t>(200, static_cast<uint64_t>(2e7 / cells));
-    const uint64_t evaluations = design.cell_evaluations();
-    auto t3 = Clock::now();
-    auto r = run_clock_cycles(design, cycles, {});
-    double s = seconds_since(t3);
-    if (!r.ok()) std::printf("cycles failed: %s\n", sim_error_message(r.error()).c_str());
-    std::printf("evaluation: %.2f ns per cell and cycle (%llu cycles, %.0f cell evaluations per cycle)\n",
-                s / static_cast<double>(cycles) / cells * 1e9, static_cast<unsigned long long>(cycles),
-                static_cast<double>(design.cell_evaluations() - evaluations) / static_cast<double>(cycles));
+    double s = 1e300;
+    uint64_t evaluations = 0;
+    // Every round from the design's reset, so that each times the same cycles.
+    for (int round = 0; round < eval_rounds; ++round) {
+      if (round > 0) design.reset_state();
+      if (has_reset)
+        if (auto reset = run_reset_cycles(design, 2, {}); !reset.ok())
+          std::printf("reset failed: %s\n", sim_error_message(reset.error()).c_str());
+      for (const auto& [nets, value] : held)
+        for (size_t i = 0; i < nets.size(); ++i) design.set_net(nets[i], i < 64 ? (value >> i) & 1 : 0);
+      // The first cycles after construction visit every cell; they are not what a long run
+      // costs per cycle, so they go untimed.
+      if (auto warm = run_clock_cycles(design, 4, {}); !warm.ok())
+        std::printf("cycles failed: %s\n", sim_error_message(warm.error()).c_str());
+      const uint64_t before = design.cell_evaluations();
+      auto t3 = Clock::now();
+      auto r = run_clock_cycles(design, cycles, {});
+      s = std::min(s, seconds_since(t3));
+      if (!r.ok()) std::printf("cycles failed: %s\n", sim_error_message(r.error()).c_str());
+      evaluations = design.cell_evaluations() - before;
+    }
+    std::printf("evaluation: %.3f ns per cell and cycle, %.3f us per cycle (%llu cycles, best of %d, %.0f cell "
+                "evaluations per cycle)\n",
+                s / static_cast<double>(cycles) / cells * 1e9, s / static_cast<double>(cycles) * 1e6,
+                static_cast<unsigned long long>(cycles), eval_rounds,
+                static_cast<double>(evaluations) / static_cast<double>(cycles));
   }
   return 0;
 }

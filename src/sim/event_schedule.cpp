@@ -95,11 +95,13 @@ namespace tesvori {
 //    stick or unstick) since they were last decided at an edge, or rule 1 came between.
 //    One that is clean was found with Q = Next(D), or Q stuck, when last decided (had it
 //    written, its own write would have made it dirty), and none of those nets moved since,
-//    so it would not write now either. The nets mark it in a bitset of its own, through
-//    flagged entries of their fanout lists.
+//    so it would not write now either. The nets mark it in a bitset of its own, by its
+//    place among the flip-flops of rule 5 (so that a group's are one range of it),
+//    through flagged entries of their fanout lists.
 //
 // How a cell is visited: a narrow single-bit cell (one output, at most four inputs) from
-// its visit record, a truth table over its input nets; so is a word-level combinational
+// its visit record (a short one where net numbers fit 16 bits), a truth table over its
+// input nets; so is a word-level combinational
 // cell with one output net and at most four input nets, whose table the schedule takes
 // from the cell's own rule at construction (and only when that rule writes the output for
 // every combination). Every other cell by its rule, through its SimCell. A word-level
@@ -328,7 +330,6 @@ class EventSchedule::Builder {
   // those nets; they leave the reader lists of those nets.
   void clock_groups() {
     std::map<std::pair<NetId, NetId>, std::vector<uint32_t>> by_nets;
-    s_.flop_of_cell_.assign(cells_.size(), 0);
     s_.flops_clocked_from_outside_ = true;
     for (uint32_t i = 0; i < cells_.size(); ++i) {
       if (is_flip_flop(cells_[i].kind) && !rule5_nets(cells_[i])) s_.flops_clocked_from_outside_ = false;
@@ -350,15 +351,11 @@ class EventSchedule::Builder {
       std::vector<ClockedFlop> flops;
       for (uint32_t i : members) {
         flops.push_back(s_.clocked_flop(cells_[i], i, pool_, pins_));
-        flops.back().group = index;
         g.any_active[flops.back().active] = true;
       }
       std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
       g.begin = static_cast<uint32_t>(s_.clocked_.size());
-      for (const ClockedFlop& f : flops) {
-        if (filtered(f.form)) s_.flop_of_cell_[f.cell] = static_cast<uint32_t>(s_.clocked_.size());
-        s_.clocked_.push_back(f);
-      }
+      for (const ClockedFlop& f : flops) s_.clocked_.push_back(f);
       g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(
                                      flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); }));
       g.end = static_cast<uint32_t>(s_.clocked_.size());
@@ -433,8 +430,8 @@ class EventSchedule::Builder {
       if (!is_flip_flop(c.kind))
         for (NetId n : writes_) s_.fanout_cells_[drivers_[id(n)]++] = i;
     }
-    for (size_t p = 0; p < s_.clocked_.size(); ++p)
-      for (NetId n : sampled_[p]) s_.fanout_cells_[samplers_[id(n)]++] = s_.clocked_[p].cell | kSamplerFlag;
+    for (uint32_t p = 0; p < s_.clocked_.size(); ++p)
+      for (NetId n : sampled_[p]) s_.fanout_cells_[samplers_[id(n)]++] = p | kSamplerFlag;
     // Let go before the arrays below are made: a million-cell design's peak is here.
     std::vector<std::vector<NetId>>().swap(sampled_);
     std::vector<uint32_t>().swap(readers_);
@@ -442,13 +439,17 @@ class EventSchedule::Builder {
     std::vector<uint32_t>().swap(drivers_);
   }
 
-  // Rule 3 as the pass reads it: the first two cells inline (most nets have no more), the
-  // others in pairs; the padding is a cell past the array, whose mark nothing reads. Each
-  // entry says where its mark goes: a net with one driver pin is written within the pass
-  // by that cell alone, so whether a reader stands after the writer is known now; only the
-  // nets with several driver pins leave it to the pass (kCompare).
+  // Rule 3 as the pass reads it: per net one record of in_pass_fanout_, where its write
+  // finds all its marks in one place (most nets fill 16 bytes, a few lines at most): a
+  // header (the pairs after the first two entries, and kDynamicNet), the first two
+  // entries, then the others in pairs, padded to 16 bytes. The padding is a cell past the
+  // array, whose mark nothing reads. Each entry says where its mark goes: a net with one
+  // driver pin is written within the pass by that cell alone, so whether a reader stands
+  // after the writer is known now; only the nets with several driver pins leave it to the
+  // pass (kCompare).
   void in_pass_marks() {
-    s_.in_pass_.resize(num_ids_);
+    std::vector<uint32_t>& out = s_.in_pass_fanout_;
+    s_.in_pass_at_.resize(num_ids_);
     for (size_t n = 0; n < num_ids_; ++n) {
       const uint32_t* list = s_.fanout_cells_.data() + s_.fanout_[n].begin;
       const uint32_t count = s_.fanout_[n].in_pass_end - s_.fanout_[n].begin;
@@ -459,15 +460,12 @@ class EventSchedule::Builder {
         return (to << kTargetShift) | j;
       };
       const uint32_t pad = entry(padding_);
-      InPassFanout& f = s_.in_pass_[n];
-      f.first[0] = count > 0 ? entry(list[0]) : pad;
-      f.first[1] = count > 1 ? entry(list[1]) : pad;
-      f.more_begin = static_cast<uint32_t>(s_.more_cells_.size());
-      for (uint32_t k = 2; k < count; ++k) s_.more_cells_.push_back(entry(list[k]));
-      if (count > 2 && count % 2 != 0) s_.more_cells_.push_back(pad);
-      f.more_end = static_cast<uint32_t>(s_.more_cells_.size());
-      if (s_.more_cells_.size() >= kDynamicNet) throw std::bad_alloc();
-      if (dynamic) f.more_begin |= kDynamicNet;
+      const uint32_t pairs = count > 2 ? (count - 1) / 2 : 0;
+      if (out.size() + 4 + 2 * size_t{pairs} > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+      s_.in_pass_at_[n] = static_cast<uint32_t>(out.size());
+      out.push_back(pairs | (dynamic ? kDynamicNet : 0));
+      for (uint32_t k = 0; k < 2 + 2 * pairs; ++k) out.push_back(k < count ? entry(list[k]) : pad);
+      while (out.size() % 4 != 0) out.push_back(pad);
     }
     std::vector<uint8_t>().swap(pins_);
     std::vector<uint32_t>().swap(driver_of_);
@@ -485,22 +483,22 @@ class EventSchedule::Builder {
       if (form.mode == eval::FastMode::Narrow) {
         for (int k = 0; k < 4; ++k) r.in[k] = c.slots[k];
         r.out = c.slots[form.out_slot];
-        r.out_id = id(r.out);
+        r.out_fanout = s_.in_pass_at_[id(r.out)];
         r.truth = form.truth;
         r.form = VisitForm::Table;
       } else if (form.mode == eval::FastMode::Wide) {
         r.out = c.slots[form.out_slot];
-        r.out_id = id(r.out);
+        r.out_fanout = s_.in_pass_at_[id(r.out)];
         r.form = VisitForm::Wide;
       } else if (form.mode == eval::FastMode::NarrowFlipFlop) {
         r.out = c.slots[c.kind == CellKind::GateSdffPp0 ? 3 : 2];
-        r.out_id = id(r.out);
+        r.out_fanout = s_.in_pass_at_[id(r.out)];
         r.form = VisitForm::FlipFlop;
       } else if (form.mode == eval::FastMode::Word) {
         r.rule = word_rule(c.kind);
         r.form = VisitForm::Word;
         collect(c);
-        r.out_id = same_in_pass_marks(writes_);
+        r.out_fanout = same_in_pass_marks(writes_);
         if (is_flip_flop(c.kind)) continue;
         sort_unique(reads_);
         if (writes_.size() != 1 || reads_.size() > 4 || std::binary_search(reads_.begin(), reads_.end(), writes_[0]))
@@ -513,7 +511,7 @@ class EventSchedule::Builder {
           for (int k = 0; k < 4; ++k)
             r.in[k] = k < static_cast<int>(reads_.size()) ? reads_[k] : reads_.empty() ? kConst0Net : reads_[0];
           r.out = writes_[0];
-          r.out_id = id(r.out);
+          r.out_fanout = s_.in_pass_at_[id(r.out)];
           r.truth = *truth;
           r.form = VisitForm::Table;
         }
@@ -521,28 +519,42 @@ class EventSchedule::Builder {
     }
   }
 
-  // The number of a net whose in-pass marks (rule 3) are those of every net of `nets`, or
-  // 0 when they differ or some net has several driver pins: for a word-level cell whose
-  // output nets all go to the same readers, as a word commonly feeds one other word,
-  // whose writes then mark that one list however many bits changed.
+  // The table cells' short records, when every net number and record place fits them.
+  void short_records() {
+    if (store_.num_nets() > (size_t{1} << 16) || s_.in_pass_fanout_.size() >= kNotTable) return;
+    s_.short_visit_.resize(cells_.size());
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const VisitRecord& r = s_.visit_[i];
+      ShortRecord& t = s_.short_visit_[i];
+      if (r.form != VisitForm::Table || cells_[i].needs_range_check) {
+        t.out_fanout = kNotTable;
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) t.in[k] = static_cast<uint16_t>(r.in[k]);
+      t.out = static_cast<uint16_t>(r.out);
+      t.truth = r.truth;
+      t.out_fanout = r.out_fanout;
+    }
+  }
+
+  // The record in in_pass_fanout_ of a net whose in-pass marks (rule 3) are those of
+  // every net of `nets`, or 0 when they differ or some net has several driver pins: for a
+  // word-level cell whose output nets all go to the same readers, as a word commonly
+  // feeds one other word, whose writes then mark that one list however many bits changed.
   uint32_t same_in_pass_marks(const std::vector<NetId>& nets) const {
     if (nets.empty()) return 0;
-    auto entries = [&](uint32_t n) {
-      const InPassFanout& f = s_.in_pass_[n];
-      return std::pair{f.first, std::span<const uint32_t>(s_.more_cells_.data() + (f.more_begin & ~kDynamicNet),
-                                                          s_.more_cells_.data() + f.more_end)};
+    // The header and the entries; the padding past them is the same for equal lists.
+    auto record = [&](NetId n) {
+      const uint32_t* f = s_.in_pass_fanout_.data() + s_.in_pass_at_[id(n)];
+      return std::span<const uint32_t>(f, 3 + 2 * (f[0] & ~kDynamicNet));
     };
-    const uint32_t first = id(nets[0]);
-    if (s_.in_pass_[first].more_begin & kDynamicNet) return 0;
-    const auto [head, more] = entries(first);
+    const std::span<const uint32_t> first = record(nets[0]);
+    if (first[0] & kDynamicNet) return 0;
     for (size_t k = 1; k < nets.size(); ++k) {
-      const uint32_t n = id(nets[k]);
-      if (n == first) continue;
-      if (s_.in_pass_[n].more_begin & kDynamicNet) return 0;
-      const auto [h, m] = entries(n);
-      if (h[0] != head[0] || h[1] != head[1] || !std::equal(m.begin(), m.end(), more.begin(), more.end())) return 0;
+      const std::span<const uint32_t> other = record(nets[k]);
+      if (!std::equal(other.begin(), other.end(), first.begin(), first.end())) return 0;
     }
-    return first;
+    return s_.in_pass_at_[id(nets[0])];
   }
 
   // Within a pass the log is read after every cell, so it needs room for one cell's writes.
@@ -608,12 +620,13 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   b.fanout_lists();
   b.in_pass_marks();
   b.visit_records();
+  b.short_records();
   b.change_log_room();
   s.all_marked_ = true;
   // What a visit reads: scattered over tens of MB in a million-cell design.
   use_large_pages(s.visit_);
-  use_large_pages(s.in_pass_);
-  use_large_pages(s.more_cells_);
+  use_large_pages(s.short_visit_);
+  use_large_pages(s.in_pass_fanout_);
   use_large_pages(s.fanout_);
   use_large_pages(s.fanout_cells_);
   return s;
@@ -656,8 +669,8 @@ bool EventSchedule::take_outside_changes(std::span<SimCell> cells, const CellPoo
   if (all_marked_ || store.change_log_overflowed()) {
     materialize(cells);
     mark_every_cell(now_, num_cells_);
-    for (const ClockedFlop& f : clocked_)
-      if (filtered(f.form)) set_mark(dirty_, f.cell);
+    for (uint32_t p = 0; p < clocked_.size(); ++p)
+      if (filtered(clocked_[p].form)) set_mark(dirty_, p);
     all_marked_ = false;
     first_pass_visits_all_ = true;
   } else {
@@ -741,32 +754,44 @@ void EventSchedule::take_filtered_edges(std::span<SimCell> cells, const CellPool
   const uint8_t* values = store.state_data();
   uint64_t* now = now_;
   uint64_t* dirty = dirty_;
-  for (size_t w = next_marked_word(dirty, 0, words_); w < words_; w = next_marked_word(dirty, w + 1, words_)) {
-    for (uint64_t bits = dirty[w]; bits != 0; bits &= bits - 1) {
-      const uint32_t cell = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
-      const ClockedFlop& f = clocked_[flop_of_cell_[cell]];
-      const ClockGroup& g = groups_[f.group];
-      if (!g.taken) continue;
-      const Bit level = store.value(g.clock);
-      const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(cells[cell].state & kStatePrevClk);
-      // A filtered one has no asynchronous input and no enable.
-      if (!acts_at(f.kind, f.flags, level, 0, 0, prev, 0)) continue;  // no edge: stays to be decided
-      dirty[w] &= ~(uint64_t{1} << (cell & 63));
-      bool acts = false;
-      if (f.form == FlopForm::Filtered) {
-        const ClockedFlop::Pins& p = f.by_form.pins;
-        const Bit v = static_cast<Bit>((p.next_q >> ((values[p.in[0]] & 1) + 2 * (values[p.in[1]] & 1))) & 1);
-        acts = store.would_count(p.q, v);
-      } else {
-        const ClockedFlop::Lists& l = f.by_form.lists;
-        const uint32_t* d = pool.words.data() + l.d;
-        const uint32_t* q = pool.words.data() + l.q;
-        for (uint32_t k = 0; k < l.pairs && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
+  for (uint32_t index : groups_taken_) {
+    const ClockGroup& g = groups_[index];
+    if (g.begin == g.filtered_end) continue;
+    const Bit level = store.value(g.clock);
+    // The group's filtered ones are [g.begin, g.filtered_end) of the dirty bitset, whose
+    // end words it shares with other groups.
+    const size_t first = g.begin / 64, end = (g.filtered_end + 63) / 64;
+    const uint64_t first_mask = ~uint64_t{0} << (g.begin % 64);
+    const uint64_t last_mask = g.filtered_end % 64 ? (uint64_t{1} << (g.filtered_end % 64)) - 1 : ~uint64_t{0};
+    for (size_t w = next_marked_word(dirty, first, end); w < end; w = next_marked_word(dirty, w + 1, end)) {
+      uint64_t bits = dirty[w];
+      if (w == first) bits &= first_mask;
+      if (w == end - 1) bits &= last_mask;
+      for (; bits != 0; bits &= bits - 1) {
+        const uint32_t p = static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+        const ClockedFlop& f = clocked_[p];
+        const uint32_t cell = f.cell;
+        const Bit prev = g.was_lazy ? g.old_level : static_cast<Bit>(cells[cell].state & kStatePrevClk);
+        // A filtered one has no asynchronous input and no enable.
+        if (!acts_at(f.kind, f.flags, level, 0, 0, prev, 0)) continue;  // no edge: stays to be decided
+        dirty[w] &= ~(uint64_t{1} << (p & 63));
+        bool acts = false;
+        if (f.form == FlopForm::Filtered) {
+          const ClockedFlop::Pins& pins = f.by_form.pins;
+          const Bit v =
+              static_cast<Bit>((pins.next_q >> ((values[pins.in[0]] & 1) + 2 * (values[pins.in[1]] & 1))) & 1);
+          acts = store.would_count(pins.q, v);
+        } else {
+          const ClockedFlop::Lists& l = f.by_form.lists;
+          const uint32_t* d = pool.words.data() + l.d;
+          const uint32_t* q = pool.words.data() + l.q;
+          for (uint32_t k = 0; k < l.pairs && !acts; ++k) acts = store.would_count(q[k], values[d[k]] & 1);
+        }
+        if (!acts) continue;
+        // Visited in the first pass, from the memory it has now.
+        if (g.was_lazy) cells[cell].state = with_memory(cells[cell].state, prev, false, 0);
+        set_mark(now, cell);
       }
-      if (!acts) continue;
-      // Visited in the first pass, from the memory it has now.
-      if (g.was_lazy) cells[cell].state = with_memory(cells[cell].state, prev, false, 0);
-      set_mark(now, cell);
     }
   }
 }
@@ -815,32 +840,31 @@ void EventSchedule::first_pass_failed(std::span<SimCell> cells, const NetStore& 
   first_pass_visits_all_ = false;
 }
 
-// Rule 3 for a write of `cell` that changed the net of number `id` (index_of_). `marks`
-// is indexed by the entry's target, so that the choice takes no branch.
-TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks) {
-  const InPassFanout& f = in_pass_[id];
+// Rule 3 for a write of `cell` that changed the net whose record in in_pass_fanout_ is at
+// `at`. `marks` is indexed by the entry's target, so that the choice takes no branch.
+TESVORI_ALWAYS_INLINE void EventSchedule::take_net_change(uint32_t cell, uint32_t at, const MarkTargets& marks) {
+  const uint32_t* f = in_pass_fanout_.data() + at;
+  const uint32_t header = f[0];
   auto mark = [&](uint32_t e) {
     const uint32_t j = e & kCellMask;
     marks[e >> kTargetShift][j >> 6] |= uint64_t{1} << (j & 63);
   };
-  if (f.more_begin & kDynamicNet) [[unlikely]] {
+  if (header & kDynamicNet) [[unlikely]] {
     // Several driver pins: whether a reader stands after the writer is known only now.
     auto mark_dynamic = [&](uint32_t e) {
       const uint32_t j = e & kCellMask;
       const uint32_t to = e >> kTargetShift == kCompare ? static_cast<uint32_t>(j > cell) : e >> kTargetShift;
       marks[to][j >> 6] |= uint64_t{1} << (j & 63);
     };
-    mark_dynamic(f.first[0]);
-    mark_dynamic(f.first[1]);
-    for (uint32_t p = f.more_begin & ~kDynamicNet; p < f.more_end; ++p) mark_dynamic(more_cells_[p]);
+    const uint32_t entries = 2 + 2 * (header & ~kDynamicNet);
+    for (uint32_t k = 1; k <= entries; ++k) mark_dynamic(f[k]);
     return;
   }
-  mark(f.first[0]);
-  mark(f.first[1]);
-  const uint32_t* more = more_cells_.data();
-  for (uint32_t p = f.more_begin; p < f.more_end; p += 2) {
-    mark(more[p]);
-    mark(more[p + 1]);
+  mark(f[1]);
+  mark(f[2]);
+  for (uint32_t k = 0; k < header; ++k) {
+    mark(f[3 + 2 * k]);
+    mark(f[4 + 2 * k]);
   }
 }
 
@@ -850,19 +874,20 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
     mark_from(cells, cell);
   } else {
     const MarkTargets marks = mark_targets();
-    for (NetId net : store.change_log()) take_net_change(cell, index_of_[net], marks);
+    for (NetId net : store.change_log()) take_net_change(cell, in_pass_at_[index_of_[net]], marks);
   }
   store.clear_change_log();
 }
 
 // The marked cells of this pass, in array order. With kTrack, `at` follows the cell
 // being visited, for the exception path of rule 5.
-template <bool kTrack>
+template <bool kTrack, bool kShort>
 uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
   uint64_t* now = now_;
   const MarkTargets marks = mark_targets();
   const VisitRecord* const visit = visit_.data();
+  const ShortRecord* const short_visit = short_visit_.data();
   uint64_t visited = 0;
   const size_t words = words_;
   for (size_t w = next_marked_word(now, 0, words); w < words; w = next_marked_word(now, w + 1, words)) {
@@ -874,19 +899,28 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       ++visited;
       // The commonest cell, a narrow single-bit one, inline: its one write is the only
       // entry the log can get.
+      if constexpr (kShort) {
+        const ShortRecord& t = short_visit[i];
+        if (t.out_fanout != kNotTable) [[likely]] {
+          const uint32_t index =
+              s.value(t.in[0]) + 2 * s.value(t.in[1]) + 4 * s.value(t.in[2]) + 8 * s.value(t.in[3]);
+          if (s.write_unlogged(t.out, static_cast<Bit>((t.truth >> index) & 1))) take_net_change(i, t.out_fanout, marks);
+          continue;
+        }
+      }
       const VisitRecord& r = visit[i];
       if (r.form == VisitForm::Table) [[likely]] {
         const uint32_t index = s.value(r.in[0]) + 2 * s.value(r.in[1]) + 4 * s.value(r.in[2]) + 8 * s.value(r.in[3]);
-        if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_id, marks);
+        if (s.write_unlogged(r.out, static_cast<Bit>((r.truth >> index) & 1))) take_net_change(i, r.out_fanout, marks);
       } else if (r.form == VisitForm::Wide) {
-        if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_id, marks);
+        if (s.write_unlogged(r.out, eval::wide_form_value(cells[i], s))) take_net_change(i, r.out_fanout, marks);
       } else if (r.form == VisitForm::Word) {
         r.rule(cells[i], ctx);
-        if (r.out_id != 0 && !s.change_log_overflowed()) {
+        if (r.out_fanout != 0 && !s.change_log_overflowed()) {
           // Every output net marks the same cells: once for all of them.
           if (!s.change_log_empty()) {
             s.clear_change_log();
-            take_net_change(i, r.out_id, marks);
+            take_net_change(i, r.out_fanout, marks);
           }
         } else if (!s.change_log_empty()) {
           take_cell_changes(cells, i, s);
@@ -894,7 +928,7 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
       } else if (r.form == VisitForm::FlipFlop) {
         if (visit_flip_flop(cells[i], s)) {
           s.clear_change_log();
-          take_net_change(i, r.out_id, marks);
+          take_net_change(i, r.out_fanout, marks);
         }
       } else {
         visit_other(cells[i], s, ctx);
@@ -910,11 +944,12 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
   uint64_t* now = now_;
   for (uint32_t c : checked_cells_) set_mark(now, c);
   uint32_t at = 0;
+  const bool short_records = !short_visit_.empty();
   if (groups_taken_.empty() && !first_pass_visits_all_) {
-    evaluations += visit_marked<false>(cells, ctx, at);
+    evaluations += short_records ? visit_marked<false, true>(cells, ctx, at) : visit_marked<false, false>(cells, ctx, at);
   } else {
     try {
-      evaluations += visit_marked<true>(cells, ctx, at);
+      evaluations += short_records ? visit_marked<true, true>(cells, ctx, at) : visit_marked<true, false>(cells, ctx, at);
     } catch (...) {
       first_pass_failed(cells, ctx.store, at);
       throw;

@@ -112,17 +112,10 @@ class EventSchedule {
     uint32_t begin = 0;
     uint32_t in_pass_end = 0;
   };
-  // fanout_cells_[begin, in_pass_end) again, as the pass reads it: one cache line holds
-  // this record of four nets. Each entry is a cell with its mark's target in the top two
-  // bits (kToNext ...); more_begin carries kDynamicNet for a net with several driver pins.
-  struct InPassFanout {
-    uint32_t first[2];                  // the first two, or a cell past the array
-    uint32_t more_begin, more_end;      // the others: more_cells_, in pairs
-  };
   static constexpr uint32_t kTargetShift = 30;
   static constexpr uint32_t kCellMask = (1u << kTargetShift) - 1;
   static constexpr uint32_t kToNext = 0, kToNow = 1, kToDirty = 2, kCompare = 3;
-  static constexpr uint32_t kDynamicNet = 1u << 31;
+  static constexpr uint32_t kDynamicNet = 1u << 31;  // in an in-pass record's header
 
   // A flip-flop of rule 5 (event_schedule.cpp): its clock, and its asynchronous input,
   // change only between settles.
@@ -156,13 +149,13 @@ class EventSchedule {
     // until it acts.
     CellKind kind{};
     uint8_t flags = 0;
-    uint32_t group = 0;
   };
   static constexpr bool filtered(FlopForm form) {
     return form == FlopForm::Filtered || form == FlopForm::DffFiltered;
   }
   static constexpr NetId kNoNet = ~NetId{0};
-  // Set on a fanout entry that names a flip-flop of rule 6 (its mark goes to dirty_).
+  // Set on a fanout entry that names a flip-flop of rule 6 by its place in clocked_ (its
+  // mark goes to dirty_).
   static constexpr uint32_t kSamplerFlag = 1u << 31;
   // The flip-flops of rule 5 with one clock and one asynchronous input (or none), nets
   // that no cell drives.
@@ -199,12 +192,23 @@ class EventSchedule {
       WordRule rule;     // Word
     };
     NetId out = 0;
-    // out's number in the per-net tables; for a Word cell, a net whose in-pass marks
-    // stand for those of all its outputs, or 0.
-    uint32_t out_id = 0;
+    // out's record in in_pass_fanout_; for a Word cell, a record whose marks stand for
+    // those of all its outputs, or 0.
+    uint32_t out_fanout = 0;
     uint16_t truth = 0;  // bit i: the output for the inputs of index i
     VisitForm form = VisitForm::ByRule;
   };
+  // A Table visit's record in 16 bytes, a quarter of a cache line, for designs whose net
+  // numbers fit 16 bits: the pass's commonest read then misses the first-level cache half
+  // as often. out_fanout is kNotTable for a cell visited from its VisitRecord.
+  struct alignas(16) ShortRecord {
+    uint16_t in[4] = {};
+    uint16_t out = 0;
+    uint16_t truth = 0;
+    uint32_t out_fanout = 0;
+  };
+  static_assert(sizeof(ShortRecord) == 16);
+  static constexpr uint32_t kNotTable = 1u << 31;
   class Builder;
   ClockedFlop clocked_flop(const SimCell& c, uint32_t index, const CellPool& pool,
                            const std::vector<uint8_t>& pins) const;
@@ -215,12 +219,12 @@ class EventSchedule {
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
-  template <bool kTrack>
+  template <bool kTrack, bool kShort>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
   // The bitsets a fanout entry's target names (kToNext ...); kCompare is decided first.
   using MarkTargets = std::array<uint64_t*, 3>;
   MarkTargets mark_targets() { return {next_, now_, dirty_}; }
-  void take_net_change(uint32_t cell, uint32_t id, const MarkTargets& marks);
+  void take_net_change(uint32_t cell, uint32_t at, const MarkTargets& marks);
   void take_cell_changes(std::span<SimCell> cells, uint32_t cell, NetStore& store);
   void mark_from(std::span<SimCell> cells, uint32_t cell);
 
@@ -229,12 +233,15 @@ class EventSchedule {
   std::vector<NetFanout> fanout_;  // one per net number, and one past the last
   std::vector<uint32_t> fanout_cells_;
   std::vector<VisitRecord> visit_;
-  std::vector<InPassFanout> in_pass_;
-  std::vector<uint32_t> more_cells_;
+  std::vector<ShortRecord> short_visit_;  // empty when the design's numbers do not fit
+  // fanout_cells_[begin, in_pass_end) again, as the pass reads it: per net number its
+  // record's place in in_pass_fanout_ (event_schedule.cpp, in_pass_marks). Each entry is
+  // a cell with its mark's target in the top two bits (kToNext ...).
+  std::vector<uint32_t> in_pass_at_;
+  std::vector<uint32_t> in_pass_fanout_;
   // Rule 5: the flip-flops, by group; per net the groups it clocks or resets (loads):
   // net_groups_[net_groups_begin_[n], net_groups_begin_[n + 1]).
   std::vector<ClockedFlop> clocked_;
-  std::vector<uint32_t> flop_of_cell_;  // a filtered flip-flop's place in clocked_
   std::vector<ClockGroup> groups_;
   std::vector<uint32_t> net_groups_begin_;
   std::vector<uint32_t> net_groups_;
@@ -243,8 +250,8 @@ class EventSchedule {
   std::vector<uint32_t> checked_cells_;
   // Bitsets over the cells, with one word more that no scan reads (padding marks go there):
   // the marks of the pass under way (and of the next settle's first pass), those of the
-  // pass after it, and rule 6's filtered flip-flops to decide at their next edge. Each pass
-  // swaps now_ and next_.
+  // pass after it, and (over clocked_) rule 6's filtered flip-flops to decide at their next
+  // edge. Each pass swaps now_ and next_.
   MarkBitsets marks_;
   uint64_t* now_ = nullptr;
   uint64_t* next_ = nullptr;

@@ -44,6 +44,7 @@ struct RandomDesign {
   std::string torder;
   std::vector<Port> inputs;  // clk and rst first
   NetId max_net = 0;         // the store holds nets 0 .. max_net
+  NetId far_net = 0;         // and up to this one, named by no cell, when not 0
   bool bind_clock = true, bind_reset = true;
   Bit clock_polarity = 1, reset_polarity = 1;
 };
@@ -52,8 +53,10 @@ class Generator {
  public:
   explicit Generator(uint64_t seed) : rng_(seed) {}
 
-  RandomDesign make() {
+  // With far_net, the same design with a store that reaches that net.
+  RandomDesign make(NetId far_net = 0) {
     RandomDesign d;
+    d.far_net = far_net;
     d.inputs = {{"clk", {2}}, {"rst", {3}}, {"in0", {4, 5, 6, 7}}, {"in1", {8}}, {"in2", {9, 10, 11}}};
     next_ = 12;
     for (const Port& p : d.inputs)
@@ -325,6 +328,7 @@ class Generator {
     for (const Port& p : d.inputs) o << '"' << p.name << R"(":{"bits":)" << bits(p.nets) << "},";
     if (!out.empty()) o << R"("out":{"bits":)" << bits(out) << "},";
     for (NetId n = 12; n <= d.max_net; ++n) o << (n > 12 ? "," : "") << "\"n" << n << R"(":{"bits":[)" << n << "]}";
+    if (d.far_net != 0) o << R"(,"far":{"bits":[)" << d.far_net << "]}";
     o << "}}}}";
     return o.str();
   }
@@ -518,9 +522,9 @@ size_t checked_cells(const HardwareDesign& d) {
 
 // Builds the design of one seed under every schedule and runs the operations; fails the
 // test at the first difference from the full pass, naming the seed and the operation.
-void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
+void run_case(uint64_t seed, int operations, int memory_every, Counts& counts, NetId far_net = 0) {
   Generator gen(seed);
-  RandomDesign rd = gen.make();
+  RandomDesign rd = gen.make(far_net);
   for (const std::string* text : {&rd.json, &rd.torder})
     for (unsigned char ch : *text) counts.design_hash = (counts.design_hash ^ ch) * 1099511628211ull;
   testing::TempDir dir;
@@ -540,7 +544,9 @@ void run_case(uint64_t seed, int operations, int memory_every, Counts& counts) {
 
   Rng rng(seed * 7919 + 3);
   auto below = [&](uint64_t n) { return rng() % n; };
-  const NetId num_nets = static_cast<NetId>(s->full.store().num_nets());
+  // The operations name the nets that cells use (and a few past them), however far the
+  // store reaches.
+  const NetId num_nets = rd.far_net != 0 ? rd.max_net + 1 : static_cast<NetId>(s->full.store().num_nets());
   for (int op = 0; op < operations; ++op) {
     // Every operation is drawn before it runs, so that every design gets the same one.
     uint64_t kind = below(100), a = rng(), b = rng();
@@ -862,6 +868,17 @@ TEST(ScheduleDiff, RandomNetlistsAndOperations) {
               static_cast<unsigned long long>(counts.waveform_designs),
               static_cast<unsigned long long>(counts.longest_waveform_settle),
               static_cast<unsigned long long>(counts.design_hash));
+}
+
+// A store with net numbers past 16 bits: the event pass visits its table cells from their
+// full records, which the other cases, all of small stores, never use.
+TEST(ScheduleDiff, NetNumbersPastSixteenBits) {
+  Counts counts;
+  QuietStderr quiet;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    run_case(seed, 40, seed % 2 ? 1 : 9, counts, NetId{1} << 16);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 }  // namespace

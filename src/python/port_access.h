@@ -20,7 +20,8 @@
 
 namespace tesvori::py {
 
-// One port as construction left it; none of this changes afterwards. What can change
+// One port as construction left it; none of this changes afterwards but the entry last
+// seen in the dictionary. What can change
 // (the array in the dictionary, its dtype, shape, strides and flags) is checked at
 // every access by direct_elements.
 struct PortSlot {
@@ -35,7 +36,14 @@ struct PortSlot {
   uint32_t cols = 0;
   NetId max_net = 0;
   std::vector<NetId> nets;           // as port_nets gave them
+  // Per position i of `nets`: the nets from i on, up to sixteen of them, are consecutive,
+  // and the store has sixteen state bytes from nets[i], so that one load reads them.
+  std::vector<uint8_t> run_from;
   std::string text;                  // the name as UTF-8
+  // The dictionary's entry for `name` when the dictionary's version was `seen_version`
+  // (0: none seen). Borrowed: the dictionary holds it while that version lasts.
+  mutable PyObject* seen_value = nullptr;
+  mutable uint64_t seen_version = 0;
 };
 
 // Every port whose name is valid text, found by the str that names it. A port without a

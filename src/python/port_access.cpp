@@ -53,6 +53,11 @@ bool same_text(PyObject* a, PyObject* b) {
   return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<size_t>(length) * PyUnicode_KIND(a)) == 0;
 }
 
+// What PortSlot::run_from says of the nets from a position on, up to sixteen of them.
+constexpr uint8_t kListed = 0;   // nothing: each is read on its own
+constexpr uint8_t kRun = 1;      // consecutive, with sixteen state bytes from the first
+constexpr uint8_t kSameNet = 2;  // all one net (a constant, mostly)
+
 // The values and stuck flags of nets[i] for i below count (at most 64), as bit i of two
 // words.
 struct NetBits {
@@ -85,12 +90,16 @@ NetBits gather(const NetStore& store, const NetId* nets, const uint8_t* run_from
   NetBits got;
   for (unsigned i = 0; i < count; i += 16) {
     const unsigned length = count - i < 16 ? count - i : 16;
+    const uint64_t in_length = (uint64_t{1} << length) - 1;
     NetBits part;
-    if (run_from[i] != 0) {
+    if (run_from[i] == kRun) {
       part = flags_of_16(state + nets[i]);
-      const uint64_t in_length = (uint64_t{1} << length) - 1;
       part.values &= in_length;
       part.stuck &= in_length;
+    } else if (run_from[i] == kSameNet) {
+      const uint64_t s = state[nets[i]];
+      part.values = (0 - (s & 1)) & in_length;
+      part.stuck = (0 - ((s >> 1) & 1)) & in_length;
     } else {
       for (unsigned j = 0; j < length; ++j) {
         const uint64_t s = state[nets[i + j]];
@@ -179,13 +188,19 @@ void drive_words(HardwareDesign& design, const NetStore& store, const PortSlot& 
 
 std::vector<uint8_t> runs_of(const std::vector<NetId>& nets, size_t num_nets) {
   const size_t n = nets.size();
-  std::vector<uint8_t> run_from(n);
+  std::vector<uint8_t> run_from(n, kListed);
   for (size_t i = 0; i < n; ++i) {
-    if (num_nets < 16 || nets[i] > num_nets - 16) continue;
     const size_t end = std::min(n, i + 16);
     size_t k = i + 1;
+    while (k < end && nets[k] == nets[i]) ++k;
+    if (k == end) {
+      run_from[i] = kSameNet;
+      continue;
+    }
+    if (num_nets < 16 || nets[i] > num_nets - 16) continue;
+    k = i + 1;
     while (k < end && nets[k] == nets[i] + (k - i)) ++k;
-    run_from[i] = k == end;
+    if (k == end) run_from[i] = kRun;
   }
   return run_from;
 }

@@ -36,8 +36,8 @@ struct PortSlot {
   uint32_t cols = 0;
   NetId max_net = 0;
   std::vector<NetId> nets;           // as port_nets gave them
-  // Per position i of `nets`: the nets from i on, up to sixteen of them, are consecutive,
-  // and the store has sixteen state bytes from nets[i], so that one load reads them.
+  // Per position i of `nets`: how the nets from i on, up to sixteen of them, can be read
+  // together (port_access.cpp).
   std::vector<uint8_t> run_from;
   std::string text;                  // the name as UTF-8
   // The dictionary's entry for `name` when the dictionary's version was `seen_version`

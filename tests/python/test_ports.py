@@ -365,3 +365,24 @@ def test_ports_read_and_write_their_nets_in_any_order(tmp_path, order, form):
     # Each write changed only the nets whose value it changed, the stuck one never; a
     # net counts under both its names.
     assert d.toggle_count("rising", by_net=False)[""] == 2 * rises
+
+
+@pytest.mark.parametrize("form", ["one integer", "one bool per bit"])
+def test_an_output_that_names_one_net_at_many_bits_shows_it_at_each(tmp_path, form):
+    # 16 bits of constant 0, 16 of constant 1, 16 of net 2, then nets 3, 4 and 5.
+    y = ["0"] * 16 + ["1"] * 16 + [2] * 16 + [3, 4, 5]
+    module = {
+        "attributes": {"top": "1"},
+        "ports": {"a": {"direction": "input", "bits": [2, 3, 4, 5]}, "y": {"direction": "output", "bits": y}},
+        "cells": {},
+        "netnames": {"a": {"bits": [2, 3, 4, 5]}, "y": {"bits": y}},
+    }
+    (tmp_path / "top.json").write_text(json.dumps({"modules": {"top": module}}))
+    (tmp_path / "top.torder").write_text("module top\n")
+    config = {"y": PC(shape=(1, len(y)), dtype=np.bool_)} if form == "one bool per bit" else {}
+    d = tesvori.HardwareDesign(tmp_path / "top.json", tmp_path / "top.torder", config)
+    for a in (0b0001, 0b1110, 0b1011, 0):
+        d.ports.a = a
+        expected = 0xFFFF << 16 | 0xFFFF * (a & 1) << 32 | (a >> 1) << 48
+        got = d.ports.y
+        assert (sum(int(b) << i for i, b in enumerate(got)) if config else int(got[0])) == expected, bin(a)

@@ -123,7 +123,7 @@ def test_a_class_attribute_of_a_port_name_is_honoured_while_it_stands(built_befo
 
 
 # A port's entry as the dictionary holds it now, whatever reads and writes saw before.
-@pytest.mark.parametrize("change", ["replaced", "another entry added", "deleted"])
+@pytest.mark.parametrize("change", ["replaced", "another entry added", "deleted", "set by object.__setattr__"])
 def test_a_port_follows_its_dictionary_entry(change):
     d = logic()
     p = d.ports
@@ -141,7 +141,14 @@ def test_a_port_follows_its_dictionary_entry(change):
     if change == "another entry added":
         p.__dict__["extra"] = 1
         assert p.y_not is y_before and p.a is a_before
-    p.__dict__["y_not"], p.__dict__["a"] = y_after, a_after
+    if change == "set by object.__setattr__":
+        try:
+            object.__setattr__(p, "y_not", y_after)  # the instance's own values, from 3.13 on
+        except TypeError as e:
+            pytest.skip(f"this interpreter refuses it: {e}")
+        object.__setattr__(p, "a", a_after)
+    else:
+        p.__dict__["y_not"], p.__dict__["a"] = y_after, a_after
     p.a = 0x3C
     d.eval()
     assert p.y_not is y_after and p.a is a_after

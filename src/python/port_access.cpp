@@ -85,7 +85,8 @@ NetBits flags_of_16(const uint8_t* p) {
 #endif
 }
 
-NetBits gather(const NetStore& store, const NetId* nets, const uint8_t* run_from, unsigned count) {
+[[gnu::always_inline]] inline NetBits gather(const NetStore& store, const NetId* nets, const uint8_t* run_from,
+                                             unsigned count) {
   const uint8_t* state = store.state_data();  // bit 0 the value, bit 1 the stuck flag
   NetBits got;
   for (unsigned i = 0; i < count; i += 16) {
@@ -256,6 +257,8 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports, PyObject* ports_dic
       slot.run_from = runs_of(slot.nets, store.num_nets());
     }
     slot.direct = slot.descr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
+    slot.one_word = slot.direct && slot.type != ElementType::Bool && !slot.nets.empty() &&
+                    slot.nets.size() <= slot.cols && slot.cols <= 64;
     slot.unshadowed = _PyType_Lookup(type, key) == nullptr;  // gives the class a version tag
     slot.name = PyRef::borrow(key);
     table->slots_.push_back(std::move(slot));
@@ -342,6 +345,16 @@ bool plainly_writeable(PyObject* array) {
 void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
   const NetStore& store = store_of(design);
   check_nets(store, slot);
+  if (slot.one_word && elements.count > 0) {
+    // read_words for its commonest case, an integer per port: one chunk, in element 0.
+    const unsigned length = static_cast<unsigned>(slot.nets.size());
+    uint64_t v = gather(store, slot.nets.data(), slot.run_from.data(), length).values;
+    const ElementLayout element = layout_of(elements.type);
+    const unsigned width = element.bytes * 8;
+    if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
+    store_element(elements.data, element.bytes, width == 64 ? v : v & ((uint64_t{1} << width) - 1));
+    return;
+  }
   if (elements.type == ElementType::Bool || slot.cols <= 64) {
     read_words(store, slot, elements);
     return;

@@ -33,6 +33,7 @@ struct PortSlot {
   bool direct = false;               // descr set, nets found and in the store, a chunk size for `type`
   bool unshadowed = false;           // the class had no attribute of the name
   bool distinct = false;             // no net stands twice in `nets`
+  bool one_word = false;             // direct, integer elements, the whole port (1 to 64 bits) in the first
   uint32_t cols = 0;
   NetId max_net = 0;
   std::vector<NetId> nets;           // as port_nets gave them

@@ -317,8 +317,10 @@ PyObject* PortTable::value_of(PyObject* ports, const PortSlot& slot) const {
     if (version != 0 && slot.seen_version == version) return Py_NewRef(slot.seen_value);
     PyObject* value = PyDict_GetItemWithError(dict_, slot.name.get());  // borrowed
     if (value != nullptr) {
-      slot.seen_value = value;
-      slot.seen_version = version;
+      if (version != 0) {  // nothing written where threads may run at once
+        slot.seen_value = value;
+        slot.seen_version = version;
+      }
       return Py_NewRef(value);
     }
     if (PyErr_Occurred()) return nullptr;

@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/internal_failure.h"
 #include "python/port_conversion.h"
 
@@ -26,6 +30,21 @@ void check_nets(const NetStore& store, const PortSlot& slot) {
 constexpr int kPlainFlags =
     NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_OWNDATA | NPY_ARRAY_ALIGNED | NPY_ARRAY_WRITEABLE;
 
+// The dictionary's version, which every change of any dictionary replaces by one never
+// used before, or 0 where the interpreter keeps none that can be read: a build without
+// the global lock, where another thread could change the entry between the test and the
+// use, and the releases that have dropped the field.
+uint64_t dict_version([[maybe_unused]] PyObject* dict) {
+#if defined(Py_GIL_DISABLED) || PY_VERSION_HEX >= 0x030E0000
+  return 0;
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag;
+#pragma GCC diagnostic pop
+#endif
+}
+
 // Two exact str of equal hash: equal when their code points are, which the interpreter
 // stores at one width per string, the narrowest that holds them all.
 bool same_text(PyObject* a, PyObject* b) {
@@ -34,30 +53,63 @@ bool same_text(PyObject* a, PyObject* b) {
   return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<size_t>(length) * PyUnicode_KIND(a)) == 0;
 }
 
-// Bit 0 of each byte of x, byte j giving bit j: the products of the mask's bits land in
-// distinct places, bit 8j on 56 + j.
-constexpr uint64_t low_bit_of_each_byte(uint64_t x) { return ((x & 0x0101010101010101) * 0x0102040810204080) >> 56; }
+// What PortSlot::run_from says of the nets from a position on, up to sixteen of them.
+constexpr uint8_t kListed = 0;   // nothing: each is read on its own
+constexpr uint8_t kRun = 1;      // consecutive, with sixteen state bytes from the first
+constexpr uint8_t kSameNet = 2;  // all one net (a constant, mostly)
 
 // The values and stuck flags of nets[i] for i below count (at most 64), as bit i of two
-// words, eight state bytes at a time.
+// words.
 struct NetBits {
   uint64_t values = 0;
   uint64_t stuck = 0;
 };
 
-NetBits gather(const NetStore& store, const NetId* nets, unsigned count) {
+// Bits 0 and 1 of sixteen state bytes from p, byte j giving bit j of each.
+NetBits flags_of_16(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Shifted within each 64-bit lane, so that bit 7 of each byte is the bit wanted.
+  return {static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi64(bytes, 7)))),
+          static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi64(bytes, 6))))};
+#else
+  NetBits got;
+  for (unsigned half = 0; half < 16; half += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + half, 8);
+    // The products of the mask's bits land in distinct places, bit 8j on 56 + j.
+    got.values |= (((x & 0x0101010101010101) * 0x0102040810204080) >> 56) << half;
+    got.stuck |= ((((x >> 1) & 0x0101010101010101) * 0x0102040810204080) >> 56) << half;
+  }
+  return got;
+#endif
+}
+
+[[gnu::always_inline]] inline NetBits gather(const NetStore& store, const NetId* nets, const uint8_t* run_from,
+                                             unsigned count) {
   const uint8_t* state = store.state_data();  // bit 0 the value, bit 1 the stuck flag
   NetBits got;
-  unsigned i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t bytes = 0;
-    for (unsigned j = 0; j < 8; ++j) bytes |= uint64_t{state[nets[i + j]]} << (8 * j);
-    got.values |= low_bit_of_each_byte(bytes) << i;
-    got.stuck |= low_bit_of_each_byte(bytes >> 1) << i;
-  }
-  for (; i < count; ++i) {
-    got.values |= uint64_t{store.value(nets[i])} << i;
-    got.stuck |= uint64_t{store.is_stuck(nets[i])} << i;
+  for (unsigned i = 0; i < count; i += 16) {
+    const unsigned length = count - i < 16 ? count - i : 16;
+    const uint64_t in_length = (uint64_t{1} << length) - 1;
+    NetBits part;
+    if (run_from[i] == kRun) {
+      part = flags_of_16(state + nets[i]);
+      part.values &= in_length;
+      part.stuck &= in_length;
+    } else if (run_from[i] == kSameNet) {
+      const uint64_t s = state[nets[i]];
+      part.values = (0 - (s & 1)) & in_length;
+      part.stuck = (0 - ((s >> 1) & 1)) & in_length;
+    } else {
+      for (unsigned j = 0; j < length; ++j) {
+        const uint64_t s = state[nets[i + j]];
+        part.values |= (s & 1) << j;
+        part.stuck |= ((s >> 1) & 1) << j;
+      }
+    }
+    got.values |= part.values << i;
+    got.stuck |= part.stuck << i;
   }
   return got;
 }
@@ -66,8 +118,9 @@ NetBits gather(const NetStore& store, const NetId* nets, unsigned count) {
 // order, for nets that are all different. The write rule leaves a stuck net and an equal
 // value alone, so only the others are written, found from the values all read first: a
 // write changes only its own net.
-void drive_word(HardwareDesign& design, const NetStore& store, const NetId* nets, unsigned count, uint64_t bits) {
-  const NetBits held = gather(store, nets, count);
+void drive_word(HardwareDesign& design, const NetStore& store, const NetId* nets, const uint8_t* run_from,
+                unsigned count, uint64_t bits) {
+  const NetBits held = gather(store, nets, run_from, count);
   const uint64_t in_count = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
   for (uint64_t write = (held.values ^ bits) & ~held.stuck & in_count; write != 0; write &= write - 1) {
     const unsigned i = static_cast<unsigned>(std::countr_zero(write));
@@ -79,12 +132,13 @@ void drive_word(HardwareDesign& design, const NetStore& store, const NetId* nets
 // each but for bool.
 void read_words(const NetStore& store, const PortSlot& slot, const RawElements& e) {
   const NetId* nets = slot.nets.data();
+  const uint8_t* runs = slot.run_from.data();
   const size_t n = slot.nets.size();
   if (e.type == ElementType::Bool) {
     const size_t bits = std::min(n, static_cast<size_t>(e.count));
     for (size_t first = 0; first < bits; first += 64) {
       const unsigned count = static_cast<unsigned>(std::min<size_t>(bits - first, 64));
-      const uint64_t values = gather(store, nets + first, count).values;
+      const uint64_t values = gather(store, nets + first, runs + first, count).values;
       for (unsigned k = 0; k < count; ++k) e.data[static_cast<ptrdiff_t>(first + k) * e.stride] = (values >> k) & 1;
     }
     return;
@@ -96,7 +150,7 @@ void read_words(const NetStore& store, const PortSlot& slot, const RawElements& 
   size_t first = 0;
   for (ptrdiff_t k = 0; k < e.count && first < n; ++k, first += cols) {
     const unsigned length = static_cast<unsigned>(std::min<size_t>(cols, n - first));
-    uint64_t v = gather(store, nets + first, length).values;
+    uint64_t v = gather(store, nets + first, runs + first, length).values;
     // A chunk narrower than the element is extended by its top bit.
     if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
     store_element(e.data + k * e.stride, element.bytes, v & mask);
@@ -107,6 +161,7 @@ void read_words(const NetStore& store, const PortSlot& slot, const RawElements& 
 // For distinct nets, and elements of at most 64 bits each but for bool.
 void drive_words(HardwareDesign& design, const NetStore& store, const PortSlot& slot, const RawElements& e) {
   const NetId* nets = slot.nets.data();
+  const uint8_t* runs = slot.run_from.data();
   const size_t n = slot.nets.size();
   if (e.type == ElementType::Bool) {
     const size_t bits = std::min(n, static_cast<size_t>(e.count));
@@ -115,7 +170,7 @@ void drive_words(HardwareDesign& design, const NetStore& store, const PortSlot& 
       uint64_t word = 0;
       for (unsigned k = 0; k < count; ++k)
         word |= uint64_t{e.data[static_cast<ptrdiff_t>(first + k) * e.stride] != 0} << k;
-      drive_word(design, store, nets + first, count, word);
+      drive_word(design, store, nets + first, runs + first, count, word);
     }
     return;
   }
@@ -127,8 +182,28 @@ void drive_words(HardwareDesign& design, const NetStore& store, const PortSlot& 
     uint64_t word = load_element(e.data + k * e.stride, element.bytes);  // zeros above the element
     // Beyond the element the chunk is filled with its sign.
     if (cols > width && element.is_signed && ((word >> (width - 1)) & 1) != 0) word |= ~uint64_t{0} << width;
-    drive_word(design, store, nets + first, static_cast<unsigned>(std::min<size_t>(cols, n - first)), word);
+    drive_word(design, store, nets + first, runs + first, static_cast<unsigned>(std::min<size_t>(cols, n - first)),
+               word);
   }
+}
+
+std::vector<uint8_t> runs_of(const std::vector<NetId>& nets, size_t num_nets) {
+  const size_t n = nets.size();
+  std::vector<uint8_t> run_from(n, kListed);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t end = std::min(n, i + 16);
+    size_t k = i + 1;
+    while (k < end && nets[k] == nets[i]) ++k;
+    if (k == end) {
+      run_from[i] = kSameNet;
+      continue;
+    }
+    if (num_nets < 16 || nets[i] > num_nets - 16) continue;
+    k = i + 1;
+    while (k < end && nets[k] == nets[i] + (k - i)) ++k;
+    if (k == end) run_from[i] = kRun;
+  }
+  return run_from;
 }
 
 }  // namespace
@@ -179,8 +254,11 @@ std::unique_ptr<PortTable> PortTable::build(PyObject* ports, PyObject* ports_dic
       std::vector<NetId> sorted = slot.nets;
       std::sort(sorted.begin(), sorted.end());
       slot.distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+      slot.run_from = runs_of(slot.nets, store.num_nets());
     }
     slot.direct = slot.descr && nets_fit && (slot.cols > 0 || slot.type == ElementType::Bool);
+    slot.one_word = slot.direct && slot.type != ElementType::Bool && !slot.nets.empty() &&
+                    slot.nets.size() <= slot.cols && slot.cols <= 64;
     slot.unshadowed = _PyType_Lookup(type, key) == nullptr;  // gives the class a version tag
     slot.name = PyRef::borrow(key);
     table->slots_.push_back(std::move(slot));
@@ -234,8 +312,17 @@ const PortSlot* PortTable::find(PyObject* name) const noexcept {
 PyObject* PortTable::value_of(PyObject* ports, const PortSlot& slot) const {
   // A class changed since has a new tag (0 until it is looked up again).
   if (slot.unshadowed && type_version_ != 0 && Py_TYPE(ports)->tp_version_tag == type_version_) {
+    // Read before the lookup, which may compare with keys whose code changes the dictionary.
+    const uint64_t version = dict_version(dict_);
+    if (version != 0 && slot.seen_version == version) return Py_NewRef(slot.seen_value);
     PyObject* value = PyDict_GetItemWithError(dict_, slot.name.get());  // borrowed
-    if (value != nullptr) return Py_NewRef(value);
+    if (value != nullptr) {
+      if (version != 0) {  // nothing written where threads may run at once
+        slot.seen_value = value;
+        slot.seen_version = version;
+      }
+      return Py_NewRef(value);
+    }
     if (PyErr_Occurred()) return nullptr;
   }
   return PyObject_GenericGetAttr(ports, slot.name.get());  // raises for a missing entry
@@ -260,6 +347,16 @@ bool plainly_writeable(PyObject* array) {
 void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElements& elements) {
   const NetStore& store = store_of(design);
   check_nets(store, slot);
+  if (slot.one_word && elements.count > 0) {
+    // read_words for its commonest case, an integer per port: one chunk, in element 0.
+    const unsigned length = static_cast<unsigned>(slot.nets.size());
+    uint64_t v = gather(store, slot.nets.data(), slot.run_from.data(), length).values;
+    const ElementLayout element = layout_of(elements.type);
+    const unsigned width = element.bytes * 8;
+    if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
+    store_element(elements.data, element.bytes, width == 64 ? v : v & ((uint64_t{1} << width) - 1));
+    return;
+  }
   if (elements.type == ElementType::Bool || slot.cols <= 64) {
     read_words(store, slot, elements);
     return;

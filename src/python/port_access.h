@@ -20,7 +20,8 @@
 
 namespace tesvori::py {
 
-// One port as construction left it; none of this changes afterwards. What can change
+// One port as construction left it; none of this changes afterwards but the entry last
+// seen in the dictionary. What can change
 // (the array in the dictionary, its dtype, shape, strides and flags) is checked at
 // every access by direct_elements.
 struct PortSlot {
@@ -32,10 +33,18 @@ struct PortSlot {
   bool direct = false;               // descr set, nets found and in the store, a chunk size for `type`
   bool unshadowed = false;           // the class had no attribute of the name
   bool distinct = false;             // no net stands twice in `nets`
+  bool one_word = false;             // direct, integer elements, the whole port (1 to 64 bits) in the first
   uint32_t cols = 0;
   NetId max_net = 0;
   std::vector<NetId> nets;           // as port_nets gave them
+  // Per position i of `nets`: how the nets from i on, up to sixteen of them, can be read
+  // together (port_access.cpp).
+  std::vector<uint8_t> run_from;
   std::string text;                  // the name as UTF-8
+  // The dictionary's entry for `name` when the dictionary's version was `seen_version`
+  // (0: none seen). Borrowed: the dictionary holds it while that version lasts.
+  mutable PyObject* seen_value = nullptr;
+  mutable uint64_t seen_version = 0;
 };
 
 // Every port whose name is valid text, found by the str that names it. A port without a

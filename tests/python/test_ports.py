@@ -121,6 +121,40 @@ def test_a_class_attribute_of_a_port_name_is_honoured_while_it_stands(built_befo
     assert list(d.ports.a) == [0x0F] and d.ports.y_not[0] == 0xF0
 
 
+
+# A port's entry as the dictionary holds it now, whatever reads and writes saw before.
+@pytest.mark.parametrize("change", ["replaced", "another entry added", "deleted", "set by object.__setattr__"])
+def test_a_port_follows_its_dictionary_entry(change):
+    d = logic()
+    p = d.ports
+    y_before, a_before = p.y_not, p.a
+    p.a = 0x0F
+    assert p.y_not is y_before and p.a is a_before
+    y_after, a_after = np.zeros(1, dtype=y_before.dtype), np.zeros(1, dtype=a_before.dtype)
+    if change == "deleted":
+        del p.__dict__["y_not"], p.__dict__["a"]
+        for name in ("y_not", "a"):
+            with pytest.raises(AttributeError) as info:
+                getattr(p, name)
+            assert info.value.args == (name,)
+        return
+    if change == "another entry added":
+        p.__dict__["extra"] = 1
+        assert p.y_not is y_before and p.a is a_before
+    if change == "set by object.__setattr__":
+        try:
+            object.__setattr__(p, "y_not", y_after)  # the instance's own values, from 3.13 on
+        except TypeError as e:
+            pytest.skip(f"this interpreter refuses it: {e}")
+        object.__setattr__(p, "a", a_after)
+    else:
+        p.__dict__["y_not"], p.__dict__["a"] = y_after, a_after
+    p.a = 0x3C
+    d.eval()
+    assert p.y_not is y_after and p.a is a_after
+    assert (a_after[0], y_after[0], a_before[0]) == (0x3C, 0xC3, 0x0F)
+
+
 class Name(str):
     pass
 
@@ -296,3 +330,66 @@ def test_a_port_that_names_a_net_twice_writes_it_for_each_bit_in_order(tmp_path,
     assert d.ports.y[0] == 0b10 and counts() == [(1, 1), (1, 0)]
     d.ports.a = spell([1, 0, 1])
     assert d.ports.y[0] == 0b01 and counts() == [(2, 1), (1, 1)]
+
+
+# The 40 nets of `a` and `y` in runs and out of order, up to the store's last net (41):
+# a port's nets are read and written one by one, or many at a time where they follow
+# each other and the store reaches far enough.
+BITS_40 = {
+    "one integer": (None, lambda v: v, lambda a: int(a[0])),
+    "one bool per bit": (PC(shape=(1, 40), dtype=np.bool_), lambda v: np.array([(v >> i) & 1 for i in range(40)], dtype=bool),
+                         lambda a: sum(int(b) << i for i, b in enumerate(a))),
+    "bytes": (PC(shape=(1, 5), dtype=np.uint8), lambda v: np.array([(v >> (8 * k)) & 0xFF for k in range(5)], dtype=np.uint8),
+              lambda a: sum(int(b) << (8 * k) for k, b in enumerate(a))),
+}
+
+
+@pytest.mark.parametrize("order", [
+    list(range(2, 42)),
+    list(range(22, 42)) + list(range(2, 22)),
+    list(range(2, 12)) + list(range(13, 42)) + [12],
+    list(range(41, 1, -1)),
+], ids=["one run to the end", "two runs", "a run broken", "no run"])
+@pytest.mark.parametrize("form", BITS_40)
+def test_ports_read_and_write_their_nets_in_any_order(tmp_path, order, form):
+    config, spell, value_of = BITS_40[form]
+    module = {
+        "attributes": {"top": "1"},
+        "ports": {"a": {"direction": "input", "bits": order}, "y": {"direction": "output", "bits": order}},
+        "cells": {},
+        "netnames": {"a": {"bits": order}, "y": {"bits": order}},
+    }
+    (tmp_path / "top.json").write_text(json.dumps({"modules": {"top": module}}))
+    (tmp_path / "top.torder").write_text("module top\n")
+    d = tesvori.HardwareDesign(tmp_path / "top.json", tmp_path / "top.torder", {"a": config, "y": config} if config else {})
+    d.stick_signal(order[33], 1)  # bit 33 stays 1
+    rises, held = 0, 0
+    for value in (0, (1 << 40) - 1, 0x5A5A5A5A5A, 0xA5A5A5A5A5, 0x80_0000_0001, 0):
+        d.ports.a = spell(value)
+        assert value_of(d.ports.y) == value | 1 << 33, hex(value)
+        rises += bin(value & ~held & ~(1 << 33)).count("1")
+        held = value
+    # Each write changed only the nets whose value it changed, the stuck one never; a
+    # net counts under both its names.
+    assert d.toggle_count("rising", by_net=False)[""] == 2 * rises
+
+
+@pytest.mark.parametrize("form", ["one integer", "one bool per bit"])
+def test_an_output_that_names_one_net_at_many_bits_shows_it_at_each(tmp_path, form):
+    # 16 bits of constant 0, 16 of constant 1, 16 of net 2, then nets 3, 4 and 5.
+    y = ["0"] * 16 + ["1"] * 16 + [2] * 16 + [3, 4, 5]
+    module = {
+        "attributes": {"top": "1"},
+        "ports": {"a": {"direction": "input", "bits": [2, 3, 4, 5]}, "y": {"direction": "output", "bits": y}},
+        "cells": {},
+        "netnames": {"a": {"bits": [2, 3, 4, 5]}, "y": {"bits": y}},
+    }
+    (tmp_path / "top.json").write_text(json.dumps({"modules": {"top": module}}))
+    (tmp_path / "top.torder").write_text("module top\n")
+    config = {"y": PC(shape=(1, len(y)), dtype=np.bool_)} if form == "one bool per bit" else {}
+    d = tesvori.HardwareDesign(tmp_path / "top.json", tmp_path / "top.torder", config)
+    for a in (0b0001, 0b1110, 0b1011, 0):
+        d.ports.a = a
+        expected = 0xFFFF << 16 | 0xFFFF * (a & 1) << 32 | (a >> 1) << 48
+        got = d.ports.y
+        assert (sum(int(b) << i for i, b in enumerate(got)) if config else int(got[0])) == expected, bin(a)

@@ -881,7 +881,7 @@ void EventSchedule::take_cell_changes(std::span<SimCell> cells, uint32_t cell, N
 
 // The marked cells of this pass, in array order. With kTrack, `at` follows the cell
 // being visited, for the exception path of rule 5.
-template <bool kTrack, bool kShort>
+template <bool kTrack, bool kShort, bool kAhead>
 uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at) {
   NetStore& s = ctx.store;
   uint64_t* now = now_;
@@ -891,6 +891,14 @@ uint64_t EventSchedule::visit_marked(std::span<SimCell> cells, EvalContext& ctx,
   uint64_t visited = 0;
   const size_t words = words_;
   for (size_t w = next_marked_word(now, 0, words); w < words; w = next_marked_word(now, w + 1, words)) {
+    if constexpr (kAhead) {
+      // A large design's records come from memory: ask for the next marked word's while
+      // this word's cells are visited (cells visited here may mark more, found later).
+      const size_t ahead = next_marked_word(now, w + 1, words);
+      if (ahead < words)
+        for (uint64_t b = now[ahead]; b != 0; b &= b - 1)
+          __builtin_prefetch(&visit[ahead * 64 + static_cast<unsigned>(std::countr_zero(b))]);
+    }
     // Re-read after every cell: the cell may have marked later cells of this word.
     for (uint64_t bits; (bits = now[w]) != 0;) {
       now[w] = bits & (bits - 1);
@@ -944,12 +952,16 @@ void EventSchedule::pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& e
   uint64_t* now = now_;
   for (uint32_t c : checked_cells_) set_mark(now, c);
   uint32_t at = 0;
-  const bool short_records = !short_visit_.empty();
+  auto visit = [&]<bool kTrack>() {
+    if (!short_visit_.empty()) return visit_marked<kTrack, true, false>(cells, ctx, at);
+    if (num_cells_ >= kAheadFromCells) return visit_marked<kTrack, false, true>(cells, ctx, at);
+    return visit_marked<kTrack, false, false>(cells, ctx, at);
+  };
   if (groups_taken_.empty() && !first_pass_visits_all_) {
-    evaluations += short_records ? visit_marked<false, true>(cells, ctx, at) : visit_marked<false, false>(cells, ctx, at);
+    evaluations += visit.template operator()<false>();
   } else {
     try {
-      evaluations += short_records ? visit_marked<true, true>(cells, ctx, at) : visit_marked<true, false>(cells, ctx, at);
+      evaluations += visit.template operator()<true>();
     } catch (...) {
       first_pass_failed(cells, ctx.store, at);
       throw;

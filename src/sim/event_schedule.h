@@ -33,6 +33,10 @@ class EventSchedule {
  public:
   EventSchedule() = default;
 
+  // From this many cells (16 MiB of visit records, far beyond the caches) a pass asks for
+  // the records of its next marked word ahead, which pays for the second scan that takes.
+  static constexpr size_t kAheadFromCells = size_t{1} << 19;
+
   // The fanout of every net of the store, from the cells' connections; every cell marked.
   // Makes the store's change log room for the most writes that one cell can make.
   // Throws std::bad_alloc when memory runs out.
@@ -219,7 +223,8 @@ class EventSchedule {
   void end_first_pass(const NetStore& store);
   void first_pass_failed(std::span<SimCell> cells, const NetStore& store, uint32_t at);
   void pass(std::span<SimCell> cells, EvalContext& ctx, uint64_t& evaluations);
-  template <bool kTrack, bool kShort>
+  // kAhead: the visit records of the next marked word are fetched ahead (kAheadFromCells).
+  template <bool kTrack, bool kShort, bool kAhead>
   uint64_t visit_marked(std::span<SimCell> cells, EvalContext& ctx, uint32_t& at);
   // The bitsets a fanout entry's target names (kToNext ...); kCompare is decided first.
   using MarkTargets = std::array<uint64_t*, 3>;

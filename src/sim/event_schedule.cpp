@@ -626,6 +626,7 @@ EventSchedule EventSchedule::build(std::span<const SimCell> cells, const CellPoo
   // What a visit reads: scattered over tens of MB in a million-cell design.
   use_large_pages(s.visit_);
   use_large_pages(s.short_visit_);
+  use_large_pages(s.in_pass_at_);
   use_large_pages(s.in_pass_fanout_);
   use_large_pages(s.fanout_);
   use_large_pages(s.fanout_cells_);

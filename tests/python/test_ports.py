@@ -1,6 +1,7 @@
 """The Ports attribute protocol: reading outputs, writing inputs, and its refusals."""
 
 import json
+import sys
 import warnings
 
 import numpy as np
@@ -142,10 +143,12 @@ def test_a_port_follows_its_dictionary_entry(change):
         p.__dict__["extra"] = 1
         assert p.y_not is y_before and p.a is a_before
     if change == "set by object.__setattr__":
-        try:
-            object.__setattr__(p, "y_not", y_after)  # the instance's own values, from 3.13 on
-        except TypeError as e:
-            pytest.skip(f"this interpreter refuses it: {e}")
+        if sys.version_info < (3, 13):  # the interpreter refuses it: the arrays stay
+            with pytest.raises(TypeError):
+                object.__setattr__(p, "y_not", y_after)
+            assert p.y_not is y_before and p.a is a_before
+            return
+        object.__setattr__(p, "y_not", y_after)  # the instance's own values
         object.__setattr__(p, "a", a_after)
     else:
         p.__dict__["y_not"], p.__dict__["a"] = y_after, a_after

@@ -2,6 +2,7 @@
 #include "core/large_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -34,9 +35,25 @@ void use_large_pages(const void* data, size_t bytes) {
   (void)::madvise(p, length, MADV_COLLAPSE);
 }
 
-void allow_large_pages(void* data, size_t bytes) {
-  const auto [first, length] = whole_blocks(data, bytes);
-  if (length != 0) (void)::madvise(reinterpret_cast<void*>(first), length, MADV_HUGEPAGE);
+void* map_zeroed(size_t bytes) {
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+  if (bytes < kLargePageBytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  // A block more than asked for, then the parts before the first block and past the
+  // table given back.
+  if (bytes > SIZE_MAX - kLargePageBytes) return nullptr;
+  void* p = ::mmap(nullptr, bytes + kLargePageBytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t start = (base + kLargePageBytes - 1) & ~(uintptr_t{kLargePageBytes} - 1);
+  const size_t end_slack = kLargePageBytes - (start - base);
+  if (start != base) ::munmap(p, start - base);
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  if (end_slack != 0) ::munmap(reinterpret_cast<void*>(start + (bytes + page - 1) / page * page), end_slack);
+  (void)::madvise(reinterpret_cast<void*>(start), bytes / kLargePageBytes * kLargePageBytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
 }
 
 }  // namespace tesvori

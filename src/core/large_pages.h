@@ -19,10 +19,12 @@ void use_large_pages(const std::vector<T, A>& table) {
   use_large_pages(table.data(), table.size() * sizeof(T));
 }
 
-// A mapping made for a table that is written as it is used, possibly sparsely: the pages
-// that get written come as large pages (each touched block becomes resident whole, which
-// a table of a few used entries pays at most once per block). `data` is the mapping's start.
-void allow_large_pages(void* data, size_t bytes);
+// A zeroed anonymous mapping of `bytes` for a table that is written as it is used,
+// possibly sparsely (no swap reserved); nullptr when it cannot be made. One of a
+// large-page block or more starts on a block, and the pages that get written come as
+// large pages (each touched block becomes resident whole, which a table of a few used
+// entries pays at most once per block). munmap(data, bytes) releases it.
+void* map_zeroed(size_t bytes);
 
 inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 

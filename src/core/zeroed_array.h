@@ -3,10 +3,8 @@
 #pragma once
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -39,7 +37,7 @@ class ZeroedArray {
     if (count == 0) count = 1;
     if (count > SIZE_MAX / sizeof(T)) return std::nullopt;
     size_t bytes = count * sizeof(T);
-    void* p = map(bytes);
+    void* p = map_zeroed(bytes);
     if (p == nullptr) return std::nullopt;
     ZeroedArray a;
     a.data_ = static_cast<T*>(p);
@@ -60,27 +58,6 @@ class ZeroedArray {
   explicit operator bool() const { return data_ != nullptr; }
 
  private:
-  // A table of a large-page block or more starts on a block, so that all of it can be
-  // backed by large pages.
-  static void* map(size_t bytes) {
-    constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    if (bytes < kLargePageBytes) {
-      void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
-      return p == MAP_FAILED ? nullptr : p;
-    }
-    if (bytes > SIZE_MAX - kLargePageBytes) return nullptr;
-    void* p = ::mmap(nullptr, bytes + kLargePageBytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t start = (base + kLargePageBytes - 1) & ~(uintptr_t{kLargePageBytes} - 1);
-    const size_t end_slack = kLargePageBytes - (start - base);
-    if (start != base) ::munmap(p, start - base);
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    if (end_slack != 0) ::munmap(reinterpret_cast<void*>(start + (bytes + page - 1) / page * page), end_slack);
-    allow_large_pages(reinterpret_cast<void*>(start), bytes);
-    return reinterpret_cast<void*>(start);
-  }
-
   void release() {
     if (data_ != nullptr) ::munmap(data_, bytes_);
     data_ = nullptr;

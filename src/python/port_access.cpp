@@ -128,6 +128,14 @@ void drive_word(HardwareDesign& design, const NetStore& store, const NetId* nets
   }
 }
 
+// One element from a chunk of `length` bits (1 to 64): a chunk narrower than the element
+// is extended by its top bit.
+void store_chunk(char* at, const ElementLayout& element, unsigned length, uint64_t v) {
+  const unsigned width = element.bytes * 8;
+  if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
+  store_element(at, element.bytes, width == 64 ? v : v & ((uint64_t{1} << width) - 1));
+}
+
 // read_nets by words, as pack_elements would store them; for elements of at most 64 bits
 // each but for bool.
 void read_words(const NetStore& store, const PortSlot& slot, const RawElements& e) {
@@ -144,16 +152,11 @@ void read_words(const NetStore& store, const PortSlot& slot, const RawElements& 
     return;
   }
   const ElementLayout element = layout_of(e.type);
-  const unsigned width = element.bytes * 8;
-  const uint64_t mask = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
   const uint32_t cols = slot.cols;
   size_t first = 0;
   for (ptrdiff_t k = 0; k < e.count && first < n; ++k, first += cols) {
     const unsigned length = static_cast<unsigned>(std::min<size_t>(cols, n - first));
-    uint64_t v = gather(store, nets + first, runs + first, length).values;
-    // A chunk narrower than the element is extended by its top bit.
-    if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
-    store_element(e.data + k * e.stride, element.bytes, v & mask);
+    store_chunk(e.data + k * e.stride, element, length, gather(store, nets + first, runs + first, length).values);
   }
 }
 
@@ -350,11 +353,8 @@ void read_nets(const HardwareDesign& design, const PortSlot& slot, const RawElem
   if (slot.one_word && elements.count > 0) {
     // read_words for its commonest case, an integer per port: one chunk, in element 0.
     const unsigned length = static_cast<unsigned>(slot.nets.size());
-    uint64_t v = gather(store, slot.nets.data(), slot.run_from.data(), length).values;
-    const ElementLayout element = layout_of(elements.type);
-    const unsigned width = element.bytes * 8;
-    if (element.is_signed && length < width && ((v >> (length - 1)) & 1) != 0) v |= ~uint64_t{0} << length;
-    store_element(elements.data, element.bytes, width == 64 ? v : v & ((uint64_t{1} << width) - 1));
+    store_chunk(elements.data, layout_of(elements.type), length,
+                gather(store, slot.nets.data(), slot.run_from.data(), length).values);
     return;
   }
   if (elements.type == ElementType::Bool || slot.cols <= 64) {

@@ -355,7 +355,7 @@ class EventSchedule::Builder {
       }
       std::stable_partition(flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); });
       g.begin = static_cast<uint32_t>(s_.clocked_.size());
-      for (const ClockedFlop& f : flops) s_.clocked_.push_back(f);
+      s_.clocked_.insert(s_.clocked_.end(), flops.begin(), flops.end());
       g.filtered_end = g.begin + static_cast<uint32_t>(std::count_if(
                                      flops.begin(), flops.end(), [](const ClockedFlop& f) { return filtered(f.form); }));
       g.end = static_cast<uint32_t>(s_.clocked_.size());

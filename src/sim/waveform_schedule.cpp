@@ -2,8 +2,6 @@
 // it computes the cells' outputs, and the settle that computes up to 63 passes at once.
 #include "sim/waveform_schedule.h"
 
-#include "core/large_pages.h"
-
 #include <algorithm>
 #include <bit>
 #include <new>
@@ -14,6 +12,7 @@
 #include "core/cell/gate_cells.h"
 #include "core/cell/std_cells.h"
 #include "core/internal_failure.h"
+#include "core/large_pages.h"
 #include "sim/cell_eval.h"
 #include "core/cell/cell_nets.h"
 #include "sim/lanes.h"
